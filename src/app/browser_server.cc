@@ -1,0 +1,168 @@
+#include "app/browser_server.h"
+
+#include <httplib.h>
+
+#include <future>
+
+#include "base/error_log.h"
+#include "base/text.h"
+
+namespace tavro::app {
+
+namespace {
+
+constexpr auto kKeepAlive = std::chrono::seconds(15);
+
+bool same_secret(std::string_view a, std::string_view b) {
+  // Compares in time independent of where the texts differ.
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+void set_common_headers(httplib::Response& res) {
+  res.set_header("Cache-Control", "no-store");
+  res.set_header("X-Content-Type-Options", "nosniff");
+  res.set_header("X-Frame-Options", "DENY");
+  res.set_header("Referrer-Policy", "no-referrer");
+}
+
+void reply_json(httplib::Response& res, int status, const Json& body) {
+  res.status = status;
+  res.set_content(to_json_text(body), "application/json; charset=utf-8");
+}
+
+}  // namespace
+
+BrowserServer::BrowserServer(AgentAPI& api, platform::Random& random, std::string_view main_page,
+                             std::string_view hud_page)
+    : api_(api), main_page_(main_page), hud_page_(hud_page) {
+  unsigned char bytes[24];  // 192 bits
+  random.fill(bytes, sizeof bytes);
+  token_ = to_hex(bytes, sizeof bytes);
+}
+
+BrowserServer::~BrowserServer() { stop(); }
+
+std::string BrowserServer::address() const {
+  return "http://127.0.0.1:" + std::to_string(port_) + "/#token=" + token_;
+}
+
+Result<int> BrowserServer::start(const Options& options) {
+  server_ = std::make_unique<httplib::Server>();
+  server_->new_task_queue = [] { return new httplib::ThreadPool(24); };
+  server_->set_payload_max_length(16 * 1024 * 1024);
+  server_->set_keep_alive_timeout(30);
+  install_routes(options.test_hooks);
+
+  const int port = options.port == 0 ? server_->bind_to_any_port("127.0.0.1")
+                                     : (server_->bind_to_port("127.0.0.1", options.port) ? options.port : -1);
+  if (port <= 0) {
+    server_.reset();
+    return fail("Could not listen on 127.0.0.1:" + std::to_string(options.port) +
+                " (the port may be in use by another program)");
+  }
+  port_ = port;
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  // stop() only works on a running server, so start() returns once it runs.
+  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return port_;
+}
+
+void BrowserServer::stop() {
+  hub_.close_all();
+  if (server_) server_->stop();
+  if (thread_.joinable()) thread_.join();
+  server_.reset();
+}
+
+void BrowserServer::install_routes(bool test_hooks) {
+  httplib::Server& s = *server_;
+
+  s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    set_common_headers(res);
+    const std::string port = std::to_string(port_);
+    const std::string host = req.get_header_value("Host");
+    if (host != "127.0.0.1:" + port && host != "localhost:" + port) {
+      reply_json(res, 403, {{"ok", false}, {"error", "Forbidden host"}});
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (req.has_header("Origin")) {
+      const std::string origin = req.get_header_value("Origin");
+      if (origin != "http://127.0.0.1:" + port && origin != "http://localhost:" + port) {
+        reply_json(res, 403, {{"ok", false}, {"error", "Forbidden origin"}});
+        return httplib::Server::HandlerResponse::Handled;
+      }
+    }
+    if (req.path.starts_with("/api/") && !same_secret(req.get_header_value("X-Tavro-Token"), token_)) {
+      reply_json(res, 403, {{"ok", false}, {"error", "Missing or wrong token"}});
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+
+  s.Get("/", [this](const httplib::Request&, httplib::Response& res) {
+    res.set_content(main_page_, "text/html; charset=utf-8");
+  });
+  s.Get("/hud", [this](const httplib::Request&, httplib::Response& res) {
+    res.set_content(hud_page_, "text/html; charset=utf-8");
+  });
+
+  s.Post("/api/call", [this](const httplib::Request& req, httplib::Response& res) {
+    const Json body = Json::parse(req.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object() || !body.contains("method") || !body["method"].is_string()) {
+      reply_json(res, 400, {{"ok", false}, {"error", "A call is {\"method\": text, \"args\": list}"}});
+      return;
+    }
+    std::promise<CallResult> answer;
+    auto future = answer.get_future();
+    api_.call_async(body["method"].get<std::string>(), body.value("args", Json::array()),
+                    [&answer](CallResult r) { answer.set_value(std::move(r)); });
+    const CallResult r = future.get();
+    if (r.ok)
+      reply_json(res, 200, {{"ok", true}, {"value", r.value}});
+    else
+      reply_json(res, 200, {{"ok", false}, {"error", r.error}});
+  });
+
+  s.Get("/api/events", [this](const httplib::Request&, httplib::Response& res) {
+    auto stream = hub_.subscribe();
+    res.set_header("X-Accel-Buffering", "no");
+    res.set_chunked_content_provider(
+        "text/event-stream",
+        [this, stream, first = true](size_t, httplib::DataSink& sink) mutable {
+          if (first) {
+            first = false;
+            static constexpr std::string_view hello = ": connected\n\n";
+            return sink.write(hello.data(), hello.size());
+          }
+          std::optional<std::string> events = stream->next(kKeepAlive);
+          if (!events) {
+            sink.done();
+            return true;
+          }
+          if (events->empty()) *events = ": keep-alive\n\n";
+          return sink.is_writable() && sink.write(events->data(), events->size());
+        },
+        [this, stream](bool) { hub_.unsubscribe(stream); });
+  });
+
+  if (test_hooks) {
+    // Lets a test make the native side push, as a scan or the tray would.
+    s.Post("/api/test/push", [this](const httplib::Request& req, httplib::Response& res) {
+      const Json body = Json::parse(req.body, nullptr, false);
+      if (body.is_discarded() || !body.is_object() || !body.value("fn", Json()).is_string()) {
+        reply_json(res, 400, {{"ok", false}, {"error", "expected {\"fn\": text, \"arg\": value}"}});
+        return;
+      }
+      std::optional<Json> arg;
+      if (body.contains("arg")) arg = body["arg"];
+      const size_t streams = hub_.stream_count();
+      api_._js(body["fn"].get<std::string>(), arg);
+      reply_json(res, 200, {{"ok", true}, {"streams", streams}});
+    });
+  }
+}
+
+}  // namespace tavro::app

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "app/agent_api.h"
+#include "app/event_hub.h"
+#include "base/result.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace tavro::app {
+
+// Browser mode: the page served on the loopback address, calls taken as POSTs and pushes sent
+// as a Server-Sent Events stream. Safe on a shared machine: bound to 127.0.0.1 only; every call
+// and the push stream need this run's random token (header X-Tavro-Token); the Host must be our
+// loopback address and port (no DNS rebinding); requests from a foreign Origin are refused; no
+// CORS headers are ever sent.
+class BrowserServer {
+ public:
+  struct Options {
+    int port = 0;             // 0: any free port
+    bool test_hooks = false;  // offer POST /api/test/push (tests only)
+  };
+
+  BrowserServer(AgentAPI& api, platform::Random& random, std::string_view main_page, std::string_view hud_page);
+  ~BrowserServer();
+  BrowserServer(const BrowserServer&) = delete;
+  BrowserServer& operator=(const BrowserServer&) = delete;
+
+  // Binds and starts serving on a thread of its own; returns the port.
+  Result<int> start(const Options& options);
+  void stop();
+
+  int port() const { return port_; }
+  const std::string& token() const { return token_; }
+  // The address to open: it carries the token in its fragment, which browsers never send.
+  std::string address() const;
+  PushTarget& push_target() { return hub_; }
+
+ private:
+  void install_routes(bool test_hooks);
+
+  AgentAPI& api_;
+  std::string main_page_;
+  std::string hud_page_;
+  std::string token_;
+  int port_ = 0;
+  EventHub hub_;
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+};
+
+}  // namespace tavro::app

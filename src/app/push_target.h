@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/json.h"
+
+namespace tavro::app {
+
+// Where pushes into a page go: the desktop window, or the browser-mode event stream. A push is
+// the call of one global function of the page with at most one JSON argument. Delivery is best
+// effort: a push that cannot be delivered is dropped.
+class PushTarget {
+ public:
+  virtual ~PushTarget() = default;
+  virtual void push(std::string_view function, const std::optional<Json>& argument) = 0;
+};
+
+// The script text of a push: "name()" or "name(<argument as a JSON literal>)".
+std::string push_script(std::string_view function, const std::optional<Json>& argument);
+
+}  // namespace tavro::app

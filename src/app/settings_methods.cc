@@ -1,0 +1,28 @@
+#include "app/settings_methods.h"
+
+#include <algorithm>
+
+#include "app/unwrap.h"
+#include "storage/database.h"
+#include "storage/product.h"
+
+namespace tavro::app {
+
+void add_settings_methods(MethodTable& methods, storage::Database& db) {
+  methods.add("get_settings", {}, [&db](const MethodArgs&) {
+    Json out = Json::object();
+    for (const auto& [key, value] : unwrap(db.get_all_settings())) out[key] = value;
+    out["version"] = std::string(APP_VERSION);  // the running version, whatever is stored
+    return out;
+  });
+
+  methods.add("save_settings", {{"settings", std::nullopt}}, [&db](const MethodArgs& a) {
+    Json allowed = Json::object();
+    for (const auto& [key, value] : a.object(0).items())
+      if (std::ranges::find(WRITABLE_SETTINGS, key) != WRITABLE_SETTINGS.end()) allowed[key] = value;
+    unwrap(db.set_settings(allowed));
+    return Json{{"ok", true}};
+  });
+}
+
+}  // namespace tavro::app

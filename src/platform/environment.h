@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace tavro::platform {
+
+// The process environment and the user's identity.
+class Environment {
+ public:
+  virtual ~Environment() = default;
+  // The variable's value; absent when it is not set.
+  virtual std::optional<std::string> get(const std::string& name) const = 0;
+  // The user's home folder.
+  virtual std::filesystem::path home() const = 0;
+  // Which backend runs: "linux" or "windows".
+  virtual std::string system_name() const = 0;
+};
+
+}  // namespace tavro::platform

@@ -1,0 +1,118 @@
+#include "app/agent_api.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <barrier>
+#include <future>
+#include <thread>
+
+#include "app_fixture.h"
+
+namespace tavro::app {
+namespace {
+
+struct RecordingTarget final : PushTarget {
+  std::vector<std::string> scripts;
+  void push(std::string_view f, const std::optional<Json>& a) override { scripts.push_back(push_script(f, a)); }
+};
+
+struct ThrowingTarget final : PushTarget {
+  void push(std::string_view, const std::optional<Json>&) override { throw std::runtime_error("page closed"); }
+};
+
+TEST(AgentApi, PushesAreDroppedBeforeTheWindowIsSetAndWhenUndeliverable) {
+  AppFixture f;
+  RecordingTarget target;
+  f.api->_js("showPage", Json("assistant"));  // no window yet: nothing happens
+  f.api->set_window(&target);
+  f.api->_js("showPage", Json("assistant"));
+  f.api->_js("onScanStart");
+  f.api->_js("onScanDone", Json{{"score", 80}, {"label", "良い"}});
+  EXPECT_EQ(target.scripts, (std::vector<std::string>{R"(showPage("assistant"))", "onScanStart()",
+                                                      R"(onScanDone({"label":"良い","score":80}))"}));
+  ThrowingTarget broken;
+  f.api->set_window(&broken);
+  EXPECT_NO_THROW(f.api->_js("onScanStart"));
+}
+
+TEST(AgentApi, CallsRunOnWorkerThreadsAndAreAllAnswered) {
+  AppFixture f;
+  const auto caller = std::this_thread::get_id();
+  std::promise<CallResult> unknown, settings;
+  f.api->call_async("no_such_method", Json::array(), [&](CallResult r) { unknown.set_value(std::move(r)); });
+  std::thread::id worker;
+  f.api->call_async("get_settings", Json::array(), [&](CallResult r) {
+    worker = std::this_thread::get_id();
+    settings.set_value(std::move(r));
+  });
+  const CallResult u = unknown.get_future().get();
+  EXPECT_FALSE(u.ok);
+  EXPECT_EQ(u.error, "Unknown method: no_such_method");
+  const CallResult s = settings.get_future().get();
+  ASSERT_TRUE(s.ok) << s.error;
+  EXPECT_NE(worker, caller);
+}
+
+TEST(AgentApi, ConfirmActionRedeemsATokenOnceEvenWhenTwoCallsRace) {
+  AppFixture f;
+  for (int round = 0; round < 20; ++round) {
+    std::atomic<int> runs{0};
+    const std::string token = f.api->pending_confirmations().issue_short([&] {
+      ++runs;
+      return Json{{"ok", true}, {"deleted", 3}};
+    });
+    ASSERT_EQ(token.size(), 12u);
+    std::barrier start(2);
+    CallResult results[2];
+    std::thread racers[2];
+    for (int i = 0; i < 2; ++i)
+      racers[i] = std::thread([&, i] {
+        start.arrive_and_wait();
+        results[i] = f.api->call("confirm_action", {token});
+      });
+    for (auto& t : racers) t.join();
+    EXPECT_EQ(runs.load(), 1) << "round " << round;
+    int winners = 0;
+    for (const CallResult& r : results) {
+      ASSERT_TRUE(r.ok);
+      if (r.value == Json{{"ok", true}, {"deleted", 3}}) {
+        ++winners;
+      } else {
+        EXPECT_EQ(r.value, (Json{{"ok", false}, {"msg", "Action expired or not found."}}));
+      }
+    }
+    EXPECT_EQ(winners, 1) << "round " << round;
+  }
+}
+
+TEST(AgentApi, ConfirmActionResults) {
+  AppFixture f;
+  auto& pending = f.api->pending_confirmations();
+  const std::string failing = pending.issue_short([]() -> Json { throw std::runtime_error("file is locked"); });
+  EXPECT_EQ(f.api->call("confirm_action", {failing}).value, (Json{{"ok", false}, {"msg", "file is locked"}}));
+  // Used up even though the action failed.
+  EXPECT_EQ(f.api->call("confirm_action", {failing}).value["msg"], "Action expired or not found.");
+
+  const std::string cache = pending.issue_uuid({"clean_cache", "chrome", {"/c"}});
+  EXPECT_EQ(cache.size(), 36u);
+  EXPECT_EQ(cache[14], '4');
+  EXPECT_FALSE(f.api->call("confirm_action", {cache}).value["ok"].get<bool>());
+  EXPECT_FALSE(pending.contains(cache));
+
+  EXPECT_EQ(f.api->call("confirm_action", {"never-issued"}).value["msg"], "Action expired or not found.");
+}
+
+TEST(AgentApi, TokensAreFreshAndATokenFromAnEarlierRunIsUnknown) {
+  std::string earlier;
+  {
+    AppFixture first;
+    earlier = first.api->pending_confirmations().issue_short([] { return Json{{"ok", true}}; });
+    EXPECT_NE(earlier, first.api->pending_confirmations().issue_short([] { return Json{{"ok", true}}; }));
+  }
+  AppFixture restarted;
+  EXPECT_EQ(restarted.api->call("confirm_action", {earlier}).value["msg"], "Action expired or not found.");
+}
+
+}  // namespace
+}  // namespace tavro::app

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace tavro::fakes {
+
+namespace fs = std::filesystem;
+
+class FakeEnvironment final : public platform::Environment {
+ public:
+  std::map<std::string, std::string> vars;
+  fs::path home_dir = "/home/tester";
+
+  std::optional<std::string> get(const std::string& name) const override {
+    auto it = vars.find(name);
+    if (it == vars.end()) return std::nullopt;
+    return it->second;
+  }
+  fs::path home() const override { return home_dir; }
+  std::string system_name() const override { return "linux"; }
+};
+
+// Folders below one root, laid out like a Linux home.
+class FakeKnownFolders final : public platform::KnownFolders {
+ public:
+  explicit FakeKnownFolders(fs::path home) : home_(std::move(home)) {}
+  fs::path downloads() const override { return home_ / "Downloads"; }
+  fs::path documents() const override { return home_ / "Documents"; }
+  fs::path desktop() const override { return home_ / "Desktop"; }
+  fs::path pictures() const override { return home_ / "Pictures"; }
+  fs::path videos() const override { return home_ / "Videos"; }
+  fs::path music() const override { return home_ / "Music"; }
+  fs::path temp() const override { return home_ / "tmp"; }
+  fs::path local_app_data() const override { return home_ / ".local/share"; }
+
+ private:
+  fs::path home_;
+};
+
+// A clock that stands still until moved; local time is UTC so tests read the same everywhere.
+class FakeClock final : public platform::Clock {
+ public:
+  std::chrono::system_clock::time_point wall = std::chrono::sys_days{std::chrono::year{2026} / 3 / 14} +
+                                              std::chrono::hours{9} + std::chrono::minutes{26} +
+                                              std::chrono::seconds{53};
+  std::chrono::steady_clock::time_point steady{};
+
+  std::chrono::system_clock::time_point now() const override { return wall; }
+  std::chrono::steady_clock::time_point steady_now() const override { return steady; }
+  LocalTime local(std::chrono::system_clock::time_point t) const override {
+    using namespace std::chrono;
+    const auto day = floor<days>(t);
+    const year_month_day ymd{day};
+    const hh_mm_ss hms{floor<milliseconds>(t - day)};
+    return LocalTime{int(ymd.year()),        int(unsigned(ymd.month())), int(unsigned(ymd.day())),
+                     int(hms.hours().count()), int(hms.minutes().count()), int(hms.seconds().count()),
+                     int(hms.subseconds().count())};
+  }
+  void advance(std::chrono::milliseconds d) {
+    wall += d;
+    steady += d;
+  }
+};
+
+// Deterministic bytes: a counter, so every token differs and tests can predict nothing else.
+class FakeRandom final : public platform::Random {
+ public:
+  void fill(unsigned char* out, std::size_t size) override {
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<unsigned char>(next_++ * 97 + 13);
+  }
+
+ private:
+  std::mutex mutex_;
+  unsigned next_ = 1;
+};
+
+// Answers each run from a script; records every call.
+class FakeProcessRunner final : public platform::ProcessRunner {
+ public:
+  struct Call {
+    std::vector<std::string> args;
+    platform::RunOptions options;
+  };
+  std::vector<Call> calls;
+  std::function<platform::RunResult(const std::vector<std::string>&)> respond =
+      [](const std::vector<std::string>&) {
+        return platform::RunResult(std::unexpected(
+            platform::RunError{platform::RunFailure::kNotStarted, "no such program", {}}));
+      };
+
+  platform::RunResult run(const std::vector<std::string>& args, const platform::RunOptions& options) override {
+    std::lock_guard lock(mutex_);
+    calls.push_back({args, options});
+    return respond(args);
+  }
+  Result<std::unique_ptr<platform::StartedProcess>> popen(const std::vector<std::string>& args,
+                                                          const platform::RunOptions& options) override {
+    std::lock_guard lock(mutex_);
+    calls.push_back({args, options});
+    return fail("popen is not scripted");
+  }
+
+ private:
+  std::mutex mutex_;
+};
+
+// A complete fake platform rooted at a home folder.
+struct FakePlatform {
+  explicit FakePlatform(fs::path home = "/home/tester") : folders(home) { env.home_dir = home; }
+  FakeEnvironment env;
+  FakeKnownFolders folders;
+  FakeClock clock;
+  FakeRandom random;
+  FakeProcessRunner runner;
+  platform::Platform services{env, folders, clock, random, runner};
+};
+
+}  // namespace tavro::fakes
