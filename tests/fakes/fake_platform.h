@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -71,17 +72,29 @@ class FakeClock final : public platform::Clock {
   }
 };
 
-// Deterministic bytes: a counter, so every token differs and tests can predict nothing else.
+// Deterministic bytes (splitmix64), so every run of a test draws the same tokens and ids, and
+// they do not repeat.
 class FakeRandom final : public platform::Random {
  public:
   void fill(unsigned char* out, std::size_t size) override {
     std::lock_guard lock(mutex_);
-    for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<unsigned char>(next_++ * 97 + 13);
+    for (std::size_t i = 0; i < size; ++i) {
+      if (left_ == 0) {
+        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        word_ = z ^ (z >> 31);
+        left_ = 8;
+      }
+      out[i] = static_cast<unsigned char>(word_ >> (8 * --left_));
+    }
   }
 
  private:
   std::mutex mutex_;
-  unsigned next_ = 1;
+  std::uint64_t state_ = 1;
+  std::uint64_t word_ = 0;
+  int left_ = 0;
 };
 
 // Answers each run from a script; records every call.

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string_view>
+
+namespace tavro {
+
+inline constexpr std::string_view APP_NAME = "Tavro";
+inline constexpr std::string_view APP_ID = "Dovrakel";
+inline constexpr std::string_view APP_VERSION = "1.1.0";
+
+}  // namespace tavro
