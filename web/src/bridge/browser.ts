@@ -1,0 +1,115 @@
+import { SseParser } from './sse';
+import type { PushEvent, StatusListener, Transport } from './types';
+
+// Browser mode: calls are POSTs to the loopback server that printed our address, pushes come
+// as a Server-Sent Events stream. fetch is used for the stream because EventSource cannot
+// send the token header.
+
+const FIRST_RETRY_MS = 1000;
+const LAST_RETRY_MS = 10000;
+
+export class AccessDenied extends Error {
+  constructor() {
+    super('This page needs the address Tavro printed when it started.');
+    this.name = 'AccessDenied';
+  }
+}
+
+interface Options {
+  token: string | null;
+  onPush(event: PushEvent): void;
+  onStatus: StatusListener;
+  onDenied(): void;
+}
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+export function createBrowserTransport(options: Options): Transport {
+  const { token } = options;
+  let denied = token === null;
+  let announced = false;
+
+  const deny = () => {
+    denied = true;
+    if (announced) return;
+    announced = true;
+    options.onStatus('denied');
+    options.onDenied();
+  };
+
+  async function call(method: string, args: unknown[]): Promise<unknown> {
+    if (denied || token === null) {
+      deny();
+      throw new AccessDenied();
+    }
+    let response: Response;
+    try {
+      response = await fetch('/api/call', {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', 'X-Tavro-Token': token },
+        body: JSON.stringify({ method, args }),
+        cache: 'no-store',
+      });
+    } catch {
+      throw new Error('Tavro is not reachable. Is it still running?');
+    }
+    if (response.status === 403) {
+      deny();
+      throw new AccessDenied();
+    }
+    let body: { ok?: unknown; value?: unknown; error?: unknown };
+    try {
+      body = await response.json();
+    } catch {
+      throw new Error(`Unexpected answer from Tavro (HTTP ${response.status}).`);
+    }
+    if (body.ok === true) return body.value;
+    throw new Error(typeof body.error === 'string' ? body.error : `Call failed (HTTP ${response.status}).`);
+  }
+
+  async function listen(): Promise<void> {
+    let delay = FIRST_RETRY_MS;
+    while (!denied && token !== null) {
+      try {
+        const response = await fetch('/api/events', {
+          headers: { 'X-Tavro-Token': token, Accept: 'text/event-stream' },
+          cache: 'no-store',
+        });
+        if (response.status === 403) {
+          deny();
+          return;
+        }
+        if (response.ok && response.body) {
+          options.onStatus('connected');
+          delay = FIRST_RETRY_MS;
+          const parser = new SseParser(options.onPush);
+          const reader = response.body.pipeThrough(new TextDecoderStream()).getReader();
+          for (;;) {
+            const { done, value } = await reader.read();
+            if (done) break;
+            parser.feed(value);
+          }
+        }
+      } catch {
+        // The stream broke or the server is gone: retry below.
+      }
+      if (denied) return;
+      options.onStatus('reconnecting');
+      await sleep(delay);
+      delay = Math.min(delay * 2, LAST_RETRY_MS);
+    }
+  }
+
+  return {
+    kind: 'browser',
+    call,
+    start() {
+      if (token === null) {
+        deny();
+        return;
+      }
+      options.onStatus('connecting');
+      void listen();
+    },
+  };
+}

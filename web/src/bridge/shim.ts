@@ -1,0 +1,91 @@
+import { AccessDenied, createBrowserTransport } from './browser';
+import { createDesktopTransport, desktopHandler } from './desktop';
+import { forgetToken, takeTokenFromAddress } from './token';
+import type { BridgeStatus, PushEvent, StatusListener, Transport } from './types';
+
+// The page's one way to reach the native side: AgentAPI.<method>(...args) returns a promise
+// of the method's JSON result and rejects with the native message when the call fails.
+
+export type AgentApi = Record<string, (...args: unknown[]) => Promise<any>>;
+
+declare global {
+  interface Window {
+    AgentAPI: AgentApi;
+  }
+}
+
+const PUSH_NAME = /^[A-Za-z_$][\w$]*$/;
+
+let status: BridgeStatus = 'connecting';
+const statusListeners = new Set<StatusListener>();
+const deniedListeners = new Set<() => void>();
+
+function setStatus(next: BridgeStatus): void {
+  if (status === 'denied' || next === status) return;
+  status = next;
+  for (const listener of statusListeners) listener(next);
+}
+
+function deliver(event: PushEvent): void {
+  if (!PUSH_NAME.test(event.fn)) return;
+  const fn = (window as unknown as Record<string, unknown>)[event.fn];
+  if (typeof fn !== 'function') return;
+  try {
+    if ('arg' in event) fn.call(window, event.arg);
+    else fn.call(window);
+  } catch (e) {
+    // Reported like any other uncaught error of the page, without ending the stream.
+    setTimeout(() => {
+      throw e;
+    });
+  }
+}
+
+function pickTransport(): Transport {
+  const handler = desktopHandler();
+  if (handler) return createDesktopTransport(handler);
+  return createBrowserTransport({
+    token: takeTokenFromAddress(),
+    onPush: deliver,
+    onStatus: setStatus,
+    onDenied() {
+      forgetToken();
+      for (const listener of deniedListeners) listener();
+    },
+  });
+}
+
+const transport = pickTransport();
+
+export const AgentAPI: AgentApi = new Proxy({} as AgentApi, {
+  get(_target, name) {
+    // Not a thenable, so that `await AgentAPI` and promise helpers leave it alone.
+    if (typeof name !== 'string' || name === 'then') return undefined;
+    return (...args: unknown[]) => transport.call(name, args);
+  },
+});
+
+window.AgentAPI = AgentAPI;
+
+export const bridge = {
+  kind: transport.kind,
+  get status(): BridgeStatus {
+    return status;
+  },
+  onStatus(listener: StatusListener): void {
+    statusListeners.add(listener);
+  },
+  onDenied(listener: () => void): void {
+    deniedListeners.add(listener);
+    if (status === 'denied') listener();
+  },
+  // Call once the page's push functions exist.
+  start(): void {
+    if (transport.kind === 'desktop') setStatus('connected');
+    transport.start();
+  },
+};
+
+export function isAccessDenied(error: unknown): boolean {
+  return error instanceof AccessDenied;
+}

@@ -1,0 +1,60 @@
+import './styles/base.css';
+import './styles/shell.css';
+import './styles/components.css';
+import './styles/settings.css';
+
+import { bridge, isAccessDenied } from './bridge/shim';
+import { installErrorReporting } from './errors';
+import { showAccessNotice } from './notice';
+import { installPushFunctions } from './pushes';
+import { fetchSettings, onSettings } from './settings-store';
+import { mountShell, setVersion } from './shell';
+import { setLang, tr } from './ui/i18n';
+import { setTheme } from './ui/theme';
+import { toast } from './ui/toast';
+
+// Start-up: read the settings first so that the page appears in the right language and
+// theme, then build the frame and start taking pushes.
+
+const FIRST_READ_LIMIT_MS = 4000;
+
+const NO_SETTINGS = {
+  en: 'Could not read the settings; showing the defaults.',
+  ja: '設定を読み込めなかったため、既定の設定で表示しています。',
+};
+
+async function boot(): Promise<void> {
+  installErrorReporting();
+  installPushFunctions();
+  const root = document.getElementById('app') ?? document.body;
+  let denied = false;
+  bridge.onDenied(() => {
+    denied = true;
+    document.documentElement.classList.remove('booting');
+    showAccessNotice(root);
+  });
+
+  onSettings((settings) => {
+    setTheme(settings.theme);
+    setLang(settings.language);
+    setVersion(settings.version ?? '');
+  });
+
+  let failure: unknown = null;
+  try {
+    await Promise.race([
+      fetchSettings(),
+      new Promise((_, reject) => setTimeout(() => reject(new Error('timeout')), FIRST_READ_LIMIT_MS)),
+    ]);
+  } catch (e) {
+    failure = e;
+  }
+  if (denied || isAccessDenied(failure)) return;
+
+  mountShell(root);
+  document.documentElement.classList.remove('booting');
+  if (failure) toast('error', tr(NO_SETTINGS), failure instanceof Error ? failure.message : String(failure));
+  bridge.start();
+}
+
+void boot();

@@ -1,0 +1,69 @@
+import { currentSection, setScanning, showSection } from './shell';
+import { fmt, tr, type Text } from './ui/i18n';
+import { toast } from './ui/toast';
+
+// The global functions the native side calls. The scan and chat sections will take these
+// over; until then each push is shown as a short notice so that nothing goes unseen.
+
+const T = {
+  scanStarted: { en: 'Scan started', ja: 'スキャンを開始しました' },
+  scanDone: { en: 'Scan complete', ja: 'スキャンが完了しました' },
+  scanScore: { en: 'Health score {score}', ja: 'ヘルススコア {score}' },
+  scanCancelled: { en: 'Scan cancelled', ja: 'スキャンを中止しました' },
+  scanFailed: { en: 'Scan failed', ja: 'スキャンに失敗しました' },
+  chatReply: { en: 'New reply from the assistant', ja: 'アシスタントから返信があります' },
+  planStep: { en: 'Plan step {n}: {status}', ja: 'プランのステップ {n}: {status}' },
+} satisfies Record<string, Text>;
+
+function textOf(value: unknown, limit = 160): string {
+  const text = typeof value === 'string' ? value : value === undefined || value === null ? '' : JSON.stringify(value);
+  return text.length > limit ? `${text.slice(0, limit - 1)}…` : text;
+}
+
+function field(value: unknown, key: string): unknown {
+  return value && typeof value === 'object' ? (value as Record<string, unknown>)[key] : undefined;
+}
+
+declare global {
+  interface Window {
+    onScanStart(): void;
+    onScanDone(payload?: unknown): void;
+    onScanCancelled(): void;
+    onScanError(message?: unknown): void;
+    onChatResponse(reply?: unknown): void;
+    onPlanStep(step?: unknown): void;
+    showPage(page?: unknown): void;
+  }
+}
+
+export function installPushFunctions(): void {
+  window.onScanStart = () => {
+    setScanning(true);
+    toast('info', tr(T.scanStarted));
+  };
+  window.onScanDone = (payload) => {
+    setScanning(false);
+    const score = field(payload, 'score');
+    toast('success', tr(T.scanDone), typeof score === 'number' ? fmt(T.scanScore, { score }) : undefined);
+  };
+  window.onScanCancelled = () => {
+    setScanning(false);
+    toast('info', tr(T.scanCancelled));
+  };
+  window.onScanError = (message) => {
+    setScanning(false);
+    toast('error', tr(T.scanFailed), textOf(message));
+  };
+  window.onChatResponse = (reply) => {
+    if (currentSection() === 'assistant') return;
+    toast('info', tr(T.chatReply), textOf(field(reply, 'content')));
+  };
+  window.onPlanStep = (step) => {
+    const idx = field(step, 'idx');
+    const n = typeof idx === 'number' ? idx + 1 : '?';
+    toast('info', fmt(T.planStep, { n, status: textOf(field(step, 'status'), 40) }), textOf(field(step, 'result')) || undefined);
+  };
+  window.showPage = (page) => {
+    if (!showSection(page)) console.warn('Tavro: no section named', page);
+  };
+}
