@@ -53,7 +53,9 @@ Result<int> BrowserServer::start(const Options& options) {
   server_ = std::make_unique<httplib::Server>();
   server_->new_task_queue = [] { return new httplib::ThreadPool(24); };
   server_->set_payload_max_length(16 * 1024 * 1024);
-  server_->set_keep_alive_timeout(30);
+  // Short waits on idle connections, so that stop() does not wait long for them to end.
+  server_->set_keep_alive_timeout(1);
+  server_->set_read_timeout(2, 0);
   install_routes(options.test_hooks);
 
   const int port = options.port == 0 ? server_->bind_to_any_port("127.0.0.1")

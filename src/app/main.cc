@@ -1,21 +1,65 @@
-// The entry routine: load phase, then the run phase in browser mode until asked to end.
-#include <cstdio>
+// The entry routine: the load phase, the single-instance guard, then the run phase in a desktop
+// window, or in browser mode when asked for or when there is no display.
 #include <iostream>
+#include <thread>
 
 #include "app/agent_api.h"
 #include "app/browser_server.h"
 #include "app/command_line.h"
+#include "app/desktop_shell.h"
 #include "app/startup.h"
 #include "base/error_log.h"
 #include "platform/crash_hooks.h"
+#include "platform/desktop.h"
 #include "platform/linux/linux_platform.h"
+#include "platform/single_instance.h"
 #include "storage/database.h"
 #include "storage/product.h"
 
 namespace {
 
+using namespace tavro;
+
+constexpr const char* kInstanceName = "Dovrakel_SingleInstance";
+
+std::filesystem::path instance_dir(const platform::Environment& env, const app::DataPaths& paths) {
+  if (auto runtime = env.get("XDG_RUNTIME_DIR"); runtime && !runtime->empty()) return *runtime;
+  return paths.base;
+}
+
+int run_browser_mode(app::AgentAPI& api, app::LoadedApp& loaded, platform::Platform& os, int port,
+                     bool test_hooks) {
+  app::BrowserServer server(api, os.random, loaded.main_page, loaded.hud_page);
+  auto started = server.start({port, test_hooks});
+  if (!started) {
+    std::cerr << "Tavro could not start browser mode: " << started.error().message << "\n";
+    return 1;
+  }
+  api.set_window(&server.push_target());
+  std::cout << "Tavro is running in browser mode. Open " << server.address() << std::endl;
+  platform::wait_for_termination_request();
+  api.set_window(nullptr);
+  server.stop();
+  return 0;
+}
+
+// The desktop run phase until quit-all. Later starts reach the shell through `published`.
+int run_desktop(app::AgentAPI& api, app::LoadedApp& loaded, platform::Desktop& desktop,
+                std::atomic<app::DesktopShell*>& published, bool test_hooks) {
+  app::DesktopShell shell(desktop, api, *loaded.db, {loaded.main_page, loaded.hud_page}, test_hooks);
+  published.store(&shell);
+  shell.start();
+  // Ctrl+C or a termination request quits as the tray's "Quit" would.
+  std::thread([&desktop, &shell] {
+    platform::wait_for_termination_request();
+    desktop.post([&shell] { shell.quit_all(); });
+  }).detach();
+  desktop.run();
+  published.store(nullptr);
+  return 0;
+}
+
 int run(int argc, char** argv) {
-  using namespace tavro;
   auto cl = app::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
   if (!cl) {
     std::cerr << cl.error().message << "\n" << app::USAGE;
@@ -34,6 +78,7 @@ int run(int argc, char** argv) {
   platform::install_crash_hooks();
   platform::LinuxPlatform linux_platform;
   platform::Platform& os = linux_platform.services();
+  const bool test_hooks = os.env.get("TAVRO_TEST_HOOKS").value_or("") == "1";
 
   auto loaded = app::run_load_phase(os);
   if (!loaded) {
@@ -42,21 +87,26 @@ int run(int argc, char** argv) {
     return 1;
   }
 
-  app::AgentAPI api(os, *loaded->db, loaded->paths);
-  app::BrowserServer server(api, os.random, loaded->main_page, loaded->hud_page);
-  const bool test_hooks = os.env.get("TAVRO_TEST_HOOKS").value_or("") == "1";
-  auto port = server.start({cl->port, test_hooks});
-  if (!port) {
-    std::cerr << "Tavro could not start browser mode: " << port.error().message << "\n";
-    return 1;
+  // Requests of later starts arrive on the listener's thread; the shell takes them once it runs.
+  std::atomic<app::DesktopShell*> shell{nullptr};
+  const auto dir = instance_dir(os.env, loaded->paths);
+  platform::InstanceClaim claim = platform::claim_instance(dir, kInstanceName, [&shell](const std::string& request) {
+    if (app::DesktopShell* s = shell.load()) s->handle_request(request);
+  });
+  if (claim.role == platform::InstanceRole::kSecond) {
+    platform::send_to_first_instance(dir, kInstanceName, "show");
+    return 0;
   }
-  api.set_window(&server.push_target());
-  std::cout << "Tavro is running in browser mode. Open " << server.address() << std::endl;
 
-  platform::wait_for_termination_request();
-  server.stop();
-  api.set_window(nullptr);
-  return 0;
+  app::AgentAPI api(os, *loaded->db, loaded->paths);
+  if (!cl->browser_mode) {
+    auto desktop = platform::make_desktop();
+    if (auto opened = desktop->open_display(); opened) return run_desktop(api, *loaded, *desktop, shell, test_hooks);
+    else
+      std::cout << "No display available (" << opened.error().message
+                << "): serving Tavro in browser mode instead." << std::endl;
+  }
+  return run_browser_mode(api, *loaded, os, cl->port, test_hooks);
 }
 
 }  // namespace

@@ -1,0 +1,38 @@
+#include "app/desktop_bridge.h"
+
+namespace tavro::app {
+
+void WindowPushTarget::push(std::string_view function, const std::optional<Json>& argument) {
+  desktop_.post([&window = window_, script = push_script(function, argument)] { window.eval(script); });
+}
+
+std::string reply_script(const Json& id, const CallResult& result) {
+  const Json value = result.ok ? result.value : Json(result.error);
+  return "window.__tavro.reply(" + to_json_text(id) + "," + (result.ok ? "true" : "false") + "," +
+         to_json_text(value) + ")";
+}
+
+void connect_window_bridge(AgentAPI& api, platform::Desktop& desktop, platform::WebWindow& window,
+                           std::function<void(const std::string&, bool)> on_delivered) {
+  window.on_message = [&api, &desktop, &window, on_delivered](const std::string& text) {
+    const Json message = Json::parse(text, nullptr, false);
+    if (message.is_discarded() || !message.is_object() || !message.contains("id")) return;  // not ours to answer
+    const Json id = message["id"];
+    const Json method = message.value("method", Json());
+    auto answer = [&desktop, &window, id, on_delivered, name = method.is_string() ? method.get<std::string>() : ""](
+                      CallResult result) {
+      desktop.post([&window, on_delivered, name, script = reply_script(id, result)] {
+        window.eval(script, [on_delivered, name](bool ok) {
+          if (on_delivered) on_delivered(name, ok);
+        });
+      });
+    };
+    if (!method.is_string()) {
+      answer({false, nullptr, "A call needs a method name"});
+      return;
+    }
+    api.call_async(method.get<std::string>(), message.value("args", Json::array()), std::move(answer));
+  };
+}
+
+}  // namespace tavro::app

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/agent_api.h"
+#include "platform/desktop.h"
+
+namespace tavro::app {
+
+// Pushes into a page shown in a desktop window: marshalled to the toolkit thread and evaluated
+// there once the page is ready; before that, or when the window is gone, they are dropped.
+class WindowPushTarget final : public PushTarget {
+ public:
+  WindowPushTarget(platform::Desktop& desktop, platform::WebWindow& window) : desktop_(desktop), window_(window) {}
+  void push(std::string_view function, const std::optional<Json>& argument) override;
+
+ private:
+  platform::Desktop& desktop_;
+  platform::WebWindow& window_;
+};
+
+// The desktop transport: the page posts {id, method, args}; each call runs on a worker thread
+// and its answer comes back as window.__tavro.reply(id, ok, value) on the toolkit thread.
+// on_delivered (tests) learns, per call, whether the reply ran in the page.
+void connect_window_bridge(AgentAPI& api, platform::Desktop& desktop, platform::WebWindow& window,
+                           std::function<void(const std::string& method, bool delivered)> on_delivered = {});
+
+// The reply script for one call.
+std::string reply_script(const Json& id, const CallResult& result);
+
+}  // namespace tavro::app

@@ -1,0 +1,123 @@
+#include "app/desktop_shell.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "app_fixture.h"
+#include "fakes/fake_desktop.h"
+
+namespace tavro::app {
+namespace {
+
+struct ShellFixture : AppFixture {
+  fakes::FakeDesktop desktop;
+  std::unique_ptr<DesktopShell> shell;
+  fakes::FakeWebWindow* main = nullptr;
+  fakes::FakeWebWindow* hud = nullptr;
+
+  explicit ShellFixture(bool tray_host = false) {
+    desktop.tray_host = tray_host;
+    shell = std::make_unique<DesktopShell>(desktop, *api, *db, DesktopShell::Pages{"<main/>", "<hud/>"}, false);
+    shell->start();
+    main = desktop.windows.at(0);
+    hud = desktop.windows.at(1);
+  }
+};
+
+TEST(DesktopShell, CreatesTheMainWindowShownAndTheHudHiddenSharingItsProcess) {
+  ShellFixture f;
+  EXPECT_EQ(f.main->spec.title, "Tavro");
+  EXPECT_EQ(f.main->spec.width, 1100);
+  EXPECT_EQ(f.main->spec.height, 720);
+  EXPECT_EQ(f.main->spec.min_width, 900);
+  EXPECT_EQ(f.main->spec.min_height, 580);
+  EXPECT_TRUE(f.main->spec.resizable);
+  EXPECT_EQ(f.main->spec.background, "#0B1120");
+  EXPECT_TRUE(f.main->visible());
+  EXPECT_EQ(f.hud->spec.title, "Tavro Monitor");
+  EXPECT_EQ(f.hud->spec.width, 400);
+  EXPECT_EQ(f.hud->spec.height, 530);
+  EXPECT_FALSE(f.hud->spec.resizable);
+  EXPECT_EQ(f.hud->spec.background, "#0D1117");
+  EXPECT_FALSE(f.hud->visible());
+  EXPECT_EQ(f.hud->spec.share_process_with, f.main);
+  EXPECT_NE(f.hud->spec.channel, f.main->spec.channel);
+  EXPECT_EQ(f.desktop.pending_delays(), std::vector<unsigned>{1500});  // the HUD is hidden again after 1.5 s
+}
+
+TEST(DesktopShell, CloseToTrayFollowsTheSettingExactly) {
+  {
+    ShellFixture f;  // default "true": hidden, not closed
+    f.main->request_close();
+    EXPECT_FALSE(f.main->destroyed());
+    EXPECT_FALSE(f.main->visible());
+    EXPECT_TRUE(f.desktop.running);
+    f.shell->handle_request("show");
+    f.desktop.drain();
+    EXPECT_TRUE(f.main->visible());
+  }
+  for (const char* value : {"false", "TRUE", "", "yes"}) {
+    ShellFixture f;
+    ASSERT_TRUE(f.db->set_setting("tray_on_close", value));
+    f.main->request_close();
+    EXPECT_TRUE(f.main->destroyed()) << value;
+    EXPECT_FALSE(f.desktop.running) << "quit-all ends the loop although the HUD still exists: " << value;
+    EXPECT_FALSE(f.hud->destroyed());
+  }
+}
+
+TEST(DesktopShell, TheHudIsPlacedTopRightKeptAboveAndToldToPollWhenShownAndToStopWhenClosed) {
+  ShellFixture f;
+  f.hud->show();
+  f.desktop.drain();
+  EXPECT_TRUE(f.hud->keep_above);
+  EXPECT_EQ(f.hud->x, 1920 - 400 - 16);
+  EXPECT_EQ(f.hud->y, 16);
+  EXPECT_EQ(f.hud->scripts, std::vector<std::string>{"_hudPollStart()"});
+  EXPECT_FALSE(f.hud->visible()) << "hidden again 1.5 s after start";
+  f.hud->show();
+  f.hud->request_close();
+  EXPECT_FALSE(f.hud->destroyed());
+  EXPECT_FALSE(f.hud->visible());
+  EXPECT_EQ(f.hud->scripts.back(), "_hudPollStop()");
+}
+
+TEST(DesktopShell, TrayMenuHasTheFiveItemsAndASeparatorInOrder) {
+  ShellFixture f(/*tray_host=*/true);
+  std::vector<std::string> labels;
+  for (const auto& item : f.desktop.tray_items) labels.push_back(item.label);
+  EXPECT_EQ(labels, (std::vector<std::string>{"Open Dovrakel", "Open Assistant", "Quick Chat", "Run Full Scan", "",
+                                              "Quit"}));
+  f.main->hide();
+  f.desktop.tray_items[1].action();  // "Open Assistant"
+  f.desktop.drain();
+  EXPECT_TRUE(f.main->visible());
+  EXPECT_EQ(f.main->scripts.back(), R"(showPage("assistant"))");
+  f.desktop.tray_items[5].action();  // "Quit"
+  EXPECT_TRUE(f.main->destroyed());
+  EXPECT_FALSE(f.desktop.running);
+}
+
+TEST(DesktopShell, PageCallsAreAnsweredInThePageAndPushesBeforeThePageIsReadyAreDropped) {
+  ShellFixture f;
+  f.main->on_message(R"({"id":7,"method":"get_settings","args":[]})");
+  f.main->on_message(R"m({"id":"x8","method":"_js","args":["alert(1)"]})m");
+  f.main->on_message("not json");
+  for (int i = 0; i < 200 && f.main->scripts.size() < 2; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    f.desktop.drain();
+  }
+  ASSERT_EQ(f.main->scripts.size(), 2u);
+  std::sort(f.main->scripts.begin(), f.main->scripts.end());
+  EXPECT_TRUE(f.main->scripts[0].starts_with("window.__tavro.reply(\"x8\",false,\"Unknown method: _js\")"));
+  EXPECT_TRUE(f.main->scripts[1].starts_with("window.__tavro.reply(7,true,{")) << f.main->scripts[1];
+
+  f.main->ready = false;
+  f.api->_js("showPage", Json("history"));
+  f.desktop.drain();
+  EXPECT_EQ(f.main->scripts.size(), 2u);
+}
+
+}  // namespace
+}  // namespace tavro::app

@@ -1,0 +1,95 @@
+// The desktop program under Xvfb: the page's bridge round trip, single instance, close-to-tray
+// and quit, the missing tray host and a missing page.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdir, readFile } from 'node:fs/promises';
+import { join } from 'node:path';
+import { makeUserDirs, screenshot, startTavro, startXvfb, tellInstance, waitForMapState } from './support/desktop.mjs';
+
+const ARTIFACTS = join(import.meta.dirname, 'artifacts');
+let x;
+
+before(async () => {
+  x = await startXvfb();
+  await mkdir(ARTIFACTS, { recursive: true });
+});
+after(async () => x?.stop());
+
+// Stores settings the way the page does, through a browser-mode start on the same folders.
+async function storeSettings(dirs, settings) {
+  const tavro = startTavro({ dirs, display: x.display, args: ['--browser=0'] });
+  await tavro.waitFor('#token=');
+  const [, port, token] = tavro.stdout().match(/127\.0\.0\.1:(\d+)\/#token=([0-9a-f]+)/);
+  const res = await fetch(`http://127.0.0.1:${port}/api/call`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', 'X-Tavro-Token': token },
+    body: JSON.stringify({ method: 'save_settings', args: [settings] }),
+  });
+  assert.deepEqual(await res.json(), { ok: true, value: { ok: true } });
+  await tavro.stop();
+}
+
+describe('desktop', () => {
+  test('starts with its page bridged, hides to the tray and comes back on a second start', async () => {
+    const dirs = await makeUserDirs();
+    const first = startTavro({ dirs, display: x.display });
+    try {
+      await first.waitFor('test-hook: main page ready');
+      // The page asked for the settings on load and the answer ran in the page.
+      await first.waitFor('test-hook: reply get_settings delivered');
+      assert.match(first.stdout(), /^Tray unavailable: .+$/m);
+      await waitForMapState(x.display, 'Tavro', 'IsViewable');
+      await new Promise((r) => setTimeout(r, 500));
+      await screenshot(x.display, join(ARTIFACTS, 'desktop-main.png'));
+
+      await tellInstance(dirs, 'close');
+      await first.waitFor('test-hook: main window hidden to the tray');
+      await waitForMapState(x.display, 'Tavro', 'IsUnMapped');
+      assert.equal(first.child.exitCode, null, 'closing with tray_on_close "true" keeps Tavro running');
+
+      const second = startTavro({ dirs, display: x.display });
+      const { code } = await second.exited;
+      assert.equal(code, 0);
+      assert.doesNotMatch(second.stdout(), /main page ready|Tray unavailable/, 'the second start opens no window');
+      await first.waitFor('test-hook: shown by a later start');
+      await waitForMapState(x.display, 'Tavro', 'IsViewable');
+    } finally {
+      await first.stop();
+      await dirs.remove();
+    }
+  });
+
+  for (const value of ['false', 'TRUE']) {
+    test(`closing with tray_on_close "${value}" ends Tavro`, async () => {
+      const dirs = await makeUserDirs();
+      await storeSettings(dirs, { tray_on_close: value });
+      const tavro = startTavro({ dirs, display: x.display });
+      try {
+        await tavro.waitFor('test-hook: main page ready');
+        await tellInstance(dirs, 'close');
+        const deadline = setTimeout(() => tavro.child.kill('SIGKILL'), 10_000);
+        const { code, signal } = await tavro.exited;
+        clearTimeout(deadline);
+        assert.equal(signal, null, 'Tavro ended by itself, promptly, although the hidden HUD window exists');
+        assert.equal(code, 0);
+      } finally {
+        await tavro.stop();
+        await dirs.remove();
+      }
+    });
+  }
+
+  test('a missing page ends start-up with an entry in the error log and no window', async () => {
+    const dirs = await makeUserDirs();
+    const tavro = startTavro({ dirs, display: x.display, extraEnv: { TAVRO_PAGE_DIR: join(dirs.root, 'no-pages') } });
+    try {
+      const { code } = await tavro.exited;
+      assert.equal(code, 1);
+      const log = await readFile(join(dirs.data, 'logs', 'error.log'), 'utf8');
+      assert.match(log, /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d{3} ERROR tavro: Unhandled: .*index\.html/m);
+      assert.doesNotMatch(tavro.stdout(), /main page ready/);
+    } finally {
+      await dirs.remove();
+    }
+  });
+});
