@@ -53,6 +53,7 @@ class WebWindow {
   std::function<void()> on_shown;
   std::function<bool()> on_closing;  // true lets the close proceed; false refuses it
   std::function<void()> on_page_ready;
+  std::function<void()> on_first_paint;  // the page's first frame is on the screen
 };
 
 struct TrayItem {

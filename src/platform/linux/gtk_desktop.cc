@@ -16,6 +16,10 @@ namespace {
 // itself) keeps storage such as localStorage working, which an about:blank page would lose.
 constexpr const char* kScheme = "tavro";
 constexpr const char* kBaseUri = "tavro://app/";
+constexpr const char* kPaintChannel = "tavro_paint";
+constexpr const char* kPaintScript =
+    "requestAnimationFrame(function(){requestAnimationFrame(function(){"
+    "window.webkit.messageHandlers.tavro_paint.postMessage('');});});";
 
 void refuse_scheme_request(WebKitURISchemeRequest* request, gpointer) {
   GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Pages of Tavro load nothing else");
@@ -84,24 +88,32 @@ class GtkWebWindow final : public WebWindow {
       gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
     }
 
+    // Each window has a content manager of its own, so its messages are its own; a related view
+    // shares the other's web process (and its settings).
+    WebKitUserContentManager* ucm = webkit_user_content_manager_new();
     auto* other = static_cast<GtkWebWindow*>(spec.share_process_with);
     if (other) {
-      view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(other->view_));
+      view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", ucm, "related-view",
+                                           other->view_, "settings", webkit_web_view_get_settings(other->view_),
+                                           nullptr));
     } else {
-      WebKitUserContentManager* ucm = webkit_user_content_manager_new();
       WebKitSettings* settings = make_settings();
       view_ = WEBKIT_WEB_VIEW(
           g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", ucm, "settings", settings, nullptr));
       g_object_unref(settings);
-      g_object_unref(ucm);
     }
-    // Related views share one content manager, so each window listens on a channel of its own.
-    WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(view_);
+    content_manager_ = ucm;  // our reference
     webkit_user_content_manager_register_script_message_handler(ucm, channel_.c_str());
     message_handler_ = g_signal_connect(ucm, ("script-message-received::" + channel_).c_str(),
                                         G_CALLBACK(on_script_message), this);
-    content_manager_ = ucm;
-    g_object_ref(content_manager_);
+    // The first frame after the document is in: two animation frames after it ends.
+    webkit_user_content_manager_register_script_message_handler(ucm, kPaintChannel);
+    paint_handler_ = g_signal_connect(ucm, (std::string("script-message-received::") + kPaintChannel).c_str(),
+                                      G_CALLBACK(on_painted), this);
+    WebKitUserScript* paint_script = webkit_user_script_new(
+        kPaintScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+    webkit_user_content_manager_add_script(ucm, paint_script);
+    webkit_user_script_unref(paint_script);
 
     const GdkRGBA bg = parse_colour(spec.background);
     webkit_web_view_set_background_color(view_, &bg);
@@ -119,6 +131,7 @@ class GtkWebWindow final : public WebWindow {
 
   ~GtkWebWindow() override {
     g_signal_handler_disconnect(content_manager_, message_handler_);
+    g_signal_handler_disconnect(content_manager_, paint_handler_);
     g_object_unref(content_manager_);
     if (!destroyed_) {
       g_signal_handlers_disconnect_by_data(window_, this);
@@ -186,6 +199,13 @@ class GtkWebWindow final : public WebWindow {
     w->on_message(message);
   }
 
+  static void on_painted(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self) {
+    auto* w = static_cast<GtkWebWindow*>(self);
+    if (w->painted_) return;
+    w->painted_ = true;
+    if (w->on_first_paint) w->on_first_paint();
+  }
+
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
     auto* w = static_cast<GtkWebWindow*>(self);
     if (event != WEBKIT_LOAD_FINISHED || w->ready_) return;
@@ -216,6 +236,8 @@ class GtkWebWindow final : public WebWindow {
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* content_manager_ = nullptr;
   gulong message_handler_ = 0;
+  gulong paint_handler_ = 0;
+  bool painted_ = false;
   bool ready_ = false;
   bool destroyed_ = false;
 };
