@@ -1,0 +1,88 @@
+#include "platform/linux/proc_parse.h"
+
+#include <charconv>
+
+#include "base/text.h"
+
+namespace tavro::platform::proc {
+
+namespace {
+
+// The value of the first "key:" line, trimmed.
+std::optional<std::string_view> field(std::string_view text, std::string_view key) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    if (trim(line.substr(0, colon)) != key) continue;
+    return trim(line.substr(colon + 1));
+  }
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> kilobytes(std::string_view text, std::string_view key) {
+  const auto value = field(text, key);
+  if (!value) return std::nullopt;
+  std::int64_t kb = 0;
+  const auto [ptr, ec] = std::from_chars(value->data(), value->data() + value->size(), kb);
+  if (ec != std::errc() || kb < 0) return std::nullopt;
+  const std::string_view unit = trim(std::string_view(ptr, value->data() + value->size() - ptr));
+  if (!unit.empty() && unit != "kB") return std::nullopt;
+  return kb * 1024;
+}
+
+std::string unquote(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+    value = value.substr(1, value.size() - 2);
+  }
+  return std::string(value);
+}
+
+}  // namespace
+
+std::optional<std::int64_t> resident_bytes_from_status(std::string_view status) {
+  return kilobytes(status, "VmRSS");
+}
+
+std::optional<std::int64_t> mem_total_from_meminfo(std::string_view meminfo) {
+  return kilobytes(meminfo, "MemTotal");
+}
+
+std::optional<std::string> name_from_stat(std::string_view stat) {
+  const std::size_t open = stat.find('(');
+  const std::size_t close = stat.rfind(')');
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
+  return std::string(stat.substr(open + 1, close - open - 1));
+}
+
+std::string name_from_comm(std::string_view comm) {
+  while (!comm.empty() && (comm.back() == '\n' || comm.back() == '\r')) comm.remove_suffix(1);
+  return std::string(comm);
+}
+
+std::string pretty_name_from_os_release(std::string_view os_release) {
+  std::string name;
+  for (const std::string& raw : split(os_release, "\n")) {
+    const std::string_view line = trim(raw);
+    if (line.starts_with("PRETTY_NAME=")) {
+      std::string pretty = unquote(line.substr(12));
+      if (!pretty.empty()) return pretty;
+    } else if (line.starts_with("NAME=") && name.empty()) {
+      name = unquote(line.substr(5));
+    }
+  }
+  return name;
+}
+
+std::string model_from_cpuinfo(std::string_view cpuinfo) {
+  for (const char* key : {"model name", "Hardware", "Processor"}) {
+    if (const auto value = field(cpuinfo, key); value && !value->empty()) return std::string(*value);
+  }
+  return {};
+}
+
+}  // namespace tavro::platform::proc

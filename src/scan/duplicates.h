@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "base/result.h"
+#include "scan/scan_record.h"
+
+namespace tavro::scan {
+
+// Called with (files done, files to do). A failure stops the search at once and is handed back
+// unchanged by the search (this is how a running scan is cancelled).
+using ProgressCallback = std::function<Result<>(int done, int total)>;
+
+struct Candidate {
+  std::filesystem::path path;
+  std::int64_t size = 0;
+};
+
+// Files of at least min_size bytes below the folder, walking top-down in listing order; folders
+// of SKIP_DIRS and symbolic links (to files or folders) are left out; the walk stops after the
+// folder that brings the count to max_files, and the first max_files are kept.
+std::vector<Candidate> collect_candidates(const std::filesystem::path& folder, std::size_t max_files,
+                                          std::int64_t min_size);
+
+// Groups of files with equal content: groups in the order their first file comes, files in
+// candidate order, then the largest saving first. Progress is reported before candidates 0, 100,
+// 200 ... are taken on, and no file at or past that number is read before the call returns.
+// Only files that share their size with another candidate are digested, by several threads.
+Result<std::vector<DuplicateGroup>> group_duplicates(const std::vector<Candidate>& candidates,
+                                                     const ProgressCallback& progress_cb);
+
+}  // namespace tavro::scan
