@@ -79,6 +79,19 @@ describe('desktop', () => {
     });
   }
 
+  test('without a display Tavro says so and serves browser mode instead', async () => {
+    const dirs = await makeUserDirs();
+    const tavro = startTavro({ dirs, display: null });
+    try {
+      await tavro.waitFor('#token=');
+      assert.match(tavro.stdout(), /^No display available \(.+\): serving Tavro in browser mode instead\.$/m);
+      assert.match(tavro.stdout(), /Open http:\/\/127\.0\.0\.1:\d+\/#token=[0-9a-f]{32,}/);
+    } finally {
+      await tavro.stop();
+      await dirs.remove();
+    }
+  });
+
   test('a missing page ends start-up with an entry in the error log and no window', async () => {
     const dirs = await makeUserDirs();
     const tavro = startTavro({ dirs, display: x.display, extraEnv: { TAVRO_PAGE_DIR: join(dirs.root, 'no-pages') } });

@@ -62,6 +62,7 @@ export function startTavro({ dirs, display, args = [], extraEnv = {} }) {
     TAVRO_TEST_HOOKS: '1',
     ...extraEnv,
   });
+  if (!display) delete env.DISPLAY;
   const child = spawn(backendBinary(), args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let stdout = '';
   let stderr = '';
