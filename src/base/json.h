@@ -5,12 +5,13 @@
 
 namespace tavro {
 
-using Json = nlohmann::json;
-using OrderedJson = nlohmann::ordered_json;
+// Objects keep their keys in the order they were written: results, records and payloads are
+// built in a fixed order, and that order is what the page and the stored files see.
+using Json = nlohmann::ordered_json;
+using OrderedJson = Json;
 
 // JSON text with non-ASCII characters written as they are; invalid UTF-8 in a string becomes
 // U+FFFD instead of failing. indent < 0 gives the compact form.
 std::string to_json_text(const Json& value, int indent = -1);
-std::string to_json_text(const OrderedJson& value, int indent = -1);
 
 }  // namespace tavro

@@ -44,9 +44,6 @@ class Database {
   Result<void> complete_scan(std::string_view scan_id, std::int64_t score, std::int64_t issues,
                              std::string_view summary, const OrderedJson& data, std::string_view report_path,
                              std::int64_t duration_ms);
-  Result<void> complete_scan(std::string_view scan_id, std::int64_t score, std::int64_t issues,
-                             std::string_view summary, const Json& data, std::string_view report_path,
-                             std::int64_t duration_ms);
   Result<void> fail_scan(std::string_view scan_id, std::string_view error_msg);
   // The whole row (data_json as text), or null.
   Result<OrderedJson> get_scan(std::string_view scan_id);
@@ -75,7 +72,6 @@ class Database {
   Result<std::map<std::string, std::string>> get_all_settings();
   // settings must be an object; each value is stored in its text form (see setting_text).
   Result<void> set_settings(const Json& settings);
-  Result<void> set_settings(const OrderedJson& settings);
 
   // Imports the legacy scan-history text file once; returns the number of rows added.
   Result<std::int64_t> migrate_from_txt(const std::filesystem::path& txt_path);

@@ -37,12 +37,6 @@ Result<void> Database::complete_scan(std::string_view scan_id, std::int64_t scor
   return store_completed_scan(scan_id, score, issues, summary, to_json_text(data), report_path, duration_ms);
 }
 
-Result<void> Database::complete_scan(std::string_view scan_id, std::int64_t score, std::int64_t issues,
-                                     std::string_view summary, const Json& data, std::string_view report_path,
-                                     std::int64_t duration_ms) {
-  return store_completed_scan(scan_id, score, issues, summary, to_json_text(data), report_path, duration_ms);
-}
-
 Result<void> Database::fail_scan(std::string_view scan_id, std::string_view error_msg) {
   const std::string end = now_text();
   return write([&](Connection& connection) {

@@ -51,6 +51,5 @@ Result<void> Database::set_settings(const Json& settings) {
   });
 }
 
-Result<void> Database::set_settings(const OrderedJson& settings) { return set_settings(Json(settings)); }
 
 }  // namespace tavro::storage

@@ -30,7 +30,7 @@ TEST(AgentApi, PushesAreDroppedBeforeTheWindowIsSetAndWhenUndeliverable) {
   f.api->_js("onScanStart");
   f.api->_js("onScanDone", Json{{"score", 80}, {"label", "良い"}});
   EXPECT_EQ(target.scripts, (std::vector<std::string>{R"(showPage("assistant"))", "onScanStart()",
-                                                      R"(onScanDone({"label":"良い","score":80}))"}));
+                                                      R"(onScanDone({"score":80,"label":"良い"}))"}));
   ThrowingTarget broken;
   f.api->set_window(&broken);
   EXPECT_NO_THROW(f.api->_js("onScanStart"));

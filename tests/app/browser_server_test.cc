@@ -126,7 +126,7 @@ TEST(BrowserServer, PushesReachTheEventStream) {
   }
   const std::string text = got.get_future().get();
   reader.join();
-  EXPECT_NE(text.find("data: {\"arg\":\"history\",\"fn\":\"showPage\"}\n\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("data: {\"fn\":\"showPage\",\"arg\":\"history\"}\n\n"), std::string::npos) << text;
 }
 
 TEST(BrowserServer, StopEndsOpenStreams) {

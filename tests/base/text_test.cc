@@ -41,10 +41,10 @@ TEST(Text, TrimSplitJoin) {
   EXPECT_EQ(ascii_lower("PowerShell.EXE Ä"), "powershell.exe Ä");
 }
 
-TEST(Json, NonAsciiStaysAsItIsAndBrokenUtf8IsReplaced) {
+TEST(Json, KeysKeepTheirOrderNonAsciiStaysAndBrokenUtf8IsReplaced) {
   Json j = {{"name", "デスクトップ"}, {"bad", std::string("a\xFF")}};
-  EXPECT_EQ(to_json_text(j), R"({"bad":"a�","name":"デスクトップ"})");
-  OrderedJson o;
+  EXPECT_EQ(to_json_text(j), R"({"name":"デスクトップ","bad":"a�"})");
+  Json o;
   o["z"] = 1;
   o["a"] = "é";
   EXPECT_EQ(to_json_text(o, 2), "{\n  \"z\": 1,\n  \"a\": \"é\"\n}");
