@@ -2,17 +2,43 @@
 
 #include "app/settings_methods.h"
 #include "base/error_log.h"
+#include "monitor/sampler.h"
+#include "scan/report.h"
+#include "scan/scan_service.h"
+#include "scan/system_scanner.h"
 
 namespace tavro::app {
 
-AgentAPI::AgentAPI(platform::Platform& platform, storage::Database& db, DataPaths paths)
-    : platform_(platform), db_(db), paths_(std::move(paths)), pending_(platform.random) {
-  add_settings_methods(methods_, db_);
+AgentAPI::AgentAPI(AppServices services) : services_(std::move(services)), pending_(services_.platform.random) {
+  scanner_ = std::make_unique<scan::SystemScanner>(services_.platform, services_.probe, services_.autostart,
+                                                   services_.ownership);
+  scan::ScanHooks hooks;
+  hooks.push = [this](std::string_view fn, const std::optional<Json>& arg) { _js(fn, arg); };
+  hooks.notify = [this](const std::string& title, const std::string& message) { _show_notification(title, message); };
+  hooks.render_report = [](const scan::ScanRecord& record) { return scan::report::generate(record); };
+  // The Downloads summary (the organizer's folder scan) and the assistant's context text join
+  // through hooks.summarize_folder and hooks.refresh_context.
+  hooks.drive_label = services_.probe.system_drive().string();
+  scans_ = std::make_unique<scan::ScanService>(*scanner_, services_.db, services_.platform, services_.paths.reports,
+                                               std::move(hooks));
+  sampler_ = std::make_unique<monitor::Sampler>(services_.metrics, services_.probe, services_.platform.clock);
+
+  add_settings_methods(methods_, services_.db);
   methods_.add("confirm_action", {{"token", std::nullopt}},
                [this](const MethodArgs& a) { return confirm_action(a.text(0)); });
+  add_scan_methods();
+  add_monitor_methods();
 }
 
-AgentAPI::~AgentAPI() { calls_.wait_all(); }
+AgentAPI::~AgentAPI() {
+  calls_.wait_all();
+  window_.store(nullptr);
+}
+
+void AgentAPI::_show_notification(const std::string& title, const std::string& message) {
+  if (auto shown = services_.notifier.notify(title, message); !shown)
+    log_error("Notification not shown: " + shown.error().message);
+}
 
 void AgentAPI::call_async(std::string method, Json args, std::function<void(CallResult)> done) {
   calls_.spawn("bridge:" + method, [this, method = std::move(method), args = std::move(args),

@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/app_services.h"
 #include "app/confirmations.h"
 #include "app/data_paths.h"
 #include "app/method_table.h"
@@ -16,6 +18,13 @@
 namespace tavro::storage {
 class Database;
 }
+namespace tavro::scan {
+class SystemScanner;
+class ScanService;
+}  // namespace tavro::scan
+namespace tavro::monitor {
+class Sampler;
+}
 
 namespace tavro::app {
 
@@ -24,7 +33,7 @@ namespace tavro::app {
 // background work.
 class AgentAPI {
  public:
-  AgentAPI(platform::Platform& platform, storage::Database& db, DataPaths paths);
+  explicit AgentAPI(AppServices services);
   ~AgentAPI();
   AgentAPI(const AgentAPI&) = delete;
   AgentAPI& operator=(const AgentAPI&) = delete;
@@ -42,19 +51,28 @@ class AgentAPI {
   // Pushes into the main page. Dropped silently before set_window and when undeliverable.
   void _js(std::string_view function, const std::optional<Json>& argument = std::nullopt);
 
+  // Shows a desktop notification; a failure is ignored.
+  void _show_notification(const std::string& title, const std::string& message);
+
   PendingConfirmations& pending_confirmations() { return pending_; }
   const MethodTable& methods() const { return methods_; }
-  const DataPaths& paths() const { return paths_; }
+  const DataPaths& paths() const { return services_.paths; }
+  scan::ScanService& scans() { return *scans_; }
+  monitor::Sampler& sampler() { return *sampler_; }
 
  private:
   Json confirm_action(const std::string& token);
+  bool open_report(const std::string& uri);
+  void add_scan_methods();
+  void add_monitor_methods();
 
-  platform::Platform& platform_;
-  storage::Database& db_;
-  DataPaths paths_;
+  AppServices services_;
   MethodTable methods_;
   PendingConfirmations pending_;
   std::atomic<PushTarget*> window_{nullptr};
+  std::unique_ptr<scan::SystemScanner> scanner_;
+  std::unique_ptr<scan::ScanService> scans_;
+  std::unique_ptr<monitor::Sampler> sampler_;
   TaskGroup calls_;  // declared last: destroyed first, so calls in flight end before the rest
 };
 

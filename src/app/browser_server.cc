@@ -2,7 +2,9 @@
 
 #include <httplib.h>
 
+#include <fstream>
 #include <future>
+#include <sstream>
 
 #include "base/error_log.h"
 #include "base/text.h"
@@ -34,6 +36,10 @@ void reply_json(httplib::Response& res, int status, const Json& body) {
 }
 
 }  // namespace
+
+void BrowserWindow::open_address(const std::string&, const std::filesystem::path& file) {
+  hub_.push("__tavroOpenReport", Json{{"name", file.filename().string()}});
+}
 
 BrowserServer::BrowserServer(AgentAPI& api, platform::Random& random, std::string_view main_page,
                              std::string_view hud_page)
@@ -148,6 +154,22 @@ void BrowserServer::install_routes(bool test_hooks) {
           return sink.is_writable() && sink.write(events->data(), events->size());
         },
         [this, stream](bool) { hub_.unsubscribe(stream); });
+  });
+
+  // A report's text, for the page to show over itself (a browser page cannot open local files).
+  s.Get("/api/report", [this](const httplib::Request& req, httplib::Response& res) {
+    const std::string name = req.get_param_value("name");
+    const bool plain_name = name.starts_with("report-") && name.ends_with(".html") &&
+                            name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
+                            name.find("..") == std::string::npos;
+    std::ifstream in(api_.paths().reports / name, std::ios::binary);
+    if (!plain_name || !in) {
+      reply_json(res, 404, {{"ok", false}, {"error", "No such report"}});
+      return;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    res.set_content(text.str(), "text/html; charset=utf-8");
   });
 
   if (test_hooks) {

@@ -15,6 +15,18 @@ class Server;
 
 namespace tavro::app {
 
+// The browser tab as the facade's window: pushes go out on the event stream, and a report to
+// show is announced there for the page to fetch and show over itself.
+class BrowserWindow final : public PushTarget {
+ public:
+  explicit BrowserWindow(EventHub& hub) : hub_(hub) {}
+  void push(std::string_view function, const std::optional<Json>& argument) override { hub_.push(function, argument); }
+  void open_address(const std::string& uri, const std::filesystem::path& file) override;
+
+ private:
+  EventHub& hub_;
+};
+
 // Browser mode: the page served on the loopback address, calls taken as POSTs and pushes sent
 // as a Server-Sent Events stream. Safe on a shared machine: bound to 127.0.0.1 only; every call
 // and the push stream need this run's random token (header X-Tavro-Token); the Host must be our
@@ -40,7 +52,7 @@ class BrowserServer {
   const std::string& token() const { return token_; }
   // The address to open: it carries the token in its fragment, which browsers never send.
   std::string address() const;
-  PushTarget& push_target() { return hub_; }
+  PushTarget& push_target() { return window_; }
 
  private:
   void install_routes(bool test_hooks);
@@ -51,6 +63,7 @@ class BrowserServer {
   std::string token_;
   int port_ = 0;
   EventHub hub_;
+  BrowserWindow window_{hub_};
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
 };

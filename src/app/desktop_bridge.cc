@@ -6,6 +6,11 @@ void WindowPushTarget::push(std::string_view function, const std::optional<Json>
   desktop_.post([&window = window_, script = push_script(function, argument)] { window.eval(script); });
 }
 
+void WindowPushTarget::open_address(const std::string& uri, const std::filesystem::path&) {
+  // A moment's wait lets the call that asked for it return to the page first.
+  desktop_.post([&window = window_, uri] { window.load_address(uri); }, 50);
+}
+
 std::string reply_script(const Json& id, const CallResult& result) {
   const Json value = result.ok ? result.value : Json(result.error);
   return "window.__tavro.reply(" + to_json_text(id) + "," + (result.ok ? "true" : "false") + "," +

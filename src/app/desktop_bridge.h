@@ -15,6 +15,7 @@ class WindowPushTarget final : public PushTarget {
  public:
   WindowPushTarget(platform::Desktop& desktop, platform::WebWindow& window) : desktop_(desktop), window_(window) {}
   void push(std::string_view function, const std::optional<Json>& argument) override;
+  void open_address(const std::string& uri, const std::filesystem::path& file) override;
 
  private:
   platform::Desktop& desktop_;

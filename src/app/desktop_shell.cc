@@ -37,6 +37,7 @@ void DesktopShell::start() {
   main_->on_closing = [this] { return on_main_closing(); };
   main_->on_page_ready = [this] { test_hook("main page ready"); };
   main_->on_first_paint = [this] { test_hook("main page painted"); };
+  main_->on_back_requested = [this] { main_->reload_page(); };
   // The window icon is set 1 s after the window shows, once the application icon exists.
   connect_window_bridge(api_, desktop_, *main_, [this](const std::string& method, bool delivered) {
     test_hook("reply " + method + (delivered ? " delivered" : " undelivered"));

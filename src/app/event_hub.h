@@ -15,7 +15,7 @@ namespace tavro::app {
 
 // Fans pushes out to the connected event streams. With no stream connected a push is dropped,
 // as a push into a page that is not there would be.
-class EventHub final : public PushTarget {
+class EventHub final {
  public:
   class Stream {
    public:
@@ -31,7 +31,7 @@ class EventHub final : public PushTarget {
     bool closed_ = false;
   };
 
-  void push(std::string_view function, const std::optional<Json>& argument) override;
+  void push(std::string_view function, const std::optional<Json>& argument);
   // Like push, and says to how many streams the event went.
   size_t deliver(std::string_view function, const std::optional<Json>& argument);
 

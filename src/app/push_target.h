@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,9 @@ class PushTarget {
  public:
   virtual ~PushTarget() = default;
   virtual void push(std::string_view function, const std::optional<Json>& argument) = 0;
+  // Shows a report file (given as its "file:" address and its path) in place of the page, with
+  // a way back to the page.
+  virtual void open_address(const std::string& uri, const std::filesystem::path& file) = 0;
 };
 
 // The script text of a push: "name()" or "name(<argument as a JSON literal>)".

@@ -48,12 +48,19 @@ class WebWindow {
   // whether the script ran without an error.
   virtual void eval(const std::string& script, std::function<void(bool ok)> done = {}) = 0;
   virtual bool page_ready() const = 0;
+  // Shows another document (a report file) in place of the page; the document gets a bar with
+  // a way back, which raises on_back_requested. Scripts of that document cannot reach the
+  // native side.
+  virtual void load_address(const std::string& uri) = 0;
+  // Shows the page the window was made with again.
+  virtual void reload_page() = 0;
 
   std::function<void(const std::string& message)> on_message;  // text posted by the page
   std::function<void()> on_shown;
   std::function<bool()> on_closing;  // true lets the close proceed; false refuses it
   std::function<void()> on_page_ready;
   std::function<void()> on_first_paint;  // the page's first frame is on the screen
+  std::function<void()> on_back_requested;
 };
 
 struct TrayItem {

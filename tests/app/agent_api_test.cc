@@ -15,10 +15,12 @@ namespace {
 struct RecordingTarget final : PushTarget {
   std::vector<std::string> scripts;
   void push(std::string_view f, const std::optional<Json>& a) override { scripts.push_back(push_script(f, a)); }
+  void open_address(const std::string& uri, const std::filesystem::path&) override { scripts.push_back("open " + uri); }
 };
 
 struct ThrowingTarget final : PushTarget {
   void push(std::string_view, const std::optional<Json>&) override { throw std::runtime_error("page closed"); }
+  void open_address(const std::string&, const std::filesystem::path&) override {}
 };
 
 TEST(AgentApi, PushesAreDroppedBeforeTheWindowIsSetAndWhenUndeliverable) {

@@ -3,7 +3,12 @@
 #include <memory>
 
 #include "app/agent_api.h"
+#include "fakes/fake_autostart.h"
+#include "fakes/fake_file_ownership.h"
+#include "fakes/fake_metrics_source.h"
+#include "fakes/fake_notifier.h"
 #include "fakes/fake_platform.h"
+#include "fakes/fake_system_probe.h"
 #include "fakes/temp_dir.h"
 #include "storage/database.h"
 
@@ -14,6 +19,11 @@ struct AppFixture {
   fakes::TempDir dir;
   fakes::FakePlatform os{dir.path() / "home"};
   DataPaths paths = DataPaths::below(dir.path() / "data");
+  fakes::FakeSystemProbe probe;
+  fakes::FakeAutostart autostart;
+  fakes::FakeFileOwnership ownership;
+  fakes::FakeMetricsSource metrics;
+  fakes::FakeNotifier notifier;
   std::unique_ptr<storage::Database> db;
   std::unique_ptr<AgentAPI> api;
 
@@ -21,7 +31,8 @@ struct AppFixture {
     auto opened = storage::Database::open(paths.database, os.clock, os.random);
     if (!opened) throw std::runtime_error(opened.error().message);
     db = std::make_unique<storage::Database>(std::move(*opened));
-    api = std::make_unique<AgentAPI>(os.services, *db, paths);
+    api = std::make_unique<AgentAPI>(
+        AppServices{os.services, *db, paths, probe, autostart, ownership, metrics, notifier});
   }
 };
 

@@ -45,6 +45,15 @@ class FakeWebWindow final : public platform::WebWindow {
     if (done) done(ok);
   }
   bool page_ready() const override { return ready && !gone; }
+  void load_address(const std::string& uri) override {
+    shown_address = uri;
+    ready = false;
+  }
+  void reload_page() override {
+    shown_address.clear();
+    ready = true;
+  }
+  std::string shown_address;
 
  private:
   void set_shown(bool s) {

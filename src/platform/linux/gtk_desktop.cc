@@ -17,6 +17,26 @@ namespace {
 constexpr const char* kScheme = "tavro";
 constexpr const char* kBaseUri = "tavro://app/";
 constexpr const char* kPaintChannel = "tavro_paint";
+constexpr const char* kBackChannel = "tavro_back";
+// A document shown in place of the page (a report) gets a slim bar back to the page.
+constexpr const char* kBackBarScript = R"js(
+(function () {
+  if (location.protocol !== 'file:') return;
+  var bar = document.createElement('div');
+  bar.setAttribute('role', 'navigation');
+  bar.style.cssText = 'position:fixed;top:0;left:0;right:0;z-index:2147483647;display:flex;align-items:center;' +
+    'gap:12px;padding:8px 16px;background:#0B1120;color:#E2E8F0;font:600 14px system-ui,sans-serif;' +
+    'box-shadow:0 2px 8px rgba(0,0,0,.35)';
+  var back = document.createElement('button');
+  back.textContent = '← Back to Tavro / Tavro に戻る';
+  back.style.cssText = 'cursor:pointer;border:0;border-radius:6px;padding:6px 12px;background:#2563EB;color:#fff;' +
+    'font:inherit';
+  back.addEventListener('click', function () { window.webkit.messageHandlers.tavro_back.postMessage(''); });
+  bar.appendChild(back);
+  document.documentElement.appendChild(bar);
+  document.body.style.marginTop = (bar.offsetHeight + 8) + 'px';
+})();
+)js";
 constexpr const char* kPaintScript =
     "requestAnimationFrame(function(){requestAnimationFrame(function(){"
     "window.webkit.messageHandlers.tavro_paint.postMessage('');});});";
@@ -114,6 +134,16 @@ class GtkWebWindow final : public WebWindow {
         kPaintScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
     webkit_user_content_manager_add_script(ucm, paint_script);
     webkit_user_script_unref(paint_script);
+    webkit_user_content_manager_register_script_message_handler(ucm, kBackChannel);
+    back_handler_ = g_signal_connect(ucm, (std::string("script-message-received::") + kBackChannel).c_str(),
+                                     G_CALLBACK(on_back), this);
+    static const char* const file_pages[] = {"file:///*", nullptr};
+    WebKitUserScript* back_script =
+        webkit_user_script_new(kBackBarScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, file_pages, nullptr);
+    webkit_user_content_manager_add_script(ucm, back_script);
+    webkit_user_script_unref(back_script);
+    html_ = spec.html;
 
     const GdkRGBA bg = parse_colour(spec.background);
     webkit_web_view_set_background_color(view_, &bg);
@@ -132,6 +162,7 @@ class GtkWebWindow final : public WebWindow {
   ~GtkWebWindow() override {
     g_signal_handler_disconnect(content_manager_, message_handler_);
     g_signal_handler_disconnect(content_manager_, paint_handler_);
+    g_signal_handler_disconnect(content_manager_, back_handler_);
     g_object_unref(content_manager_);
     if (!destroyed_) {
       g_signal_handlers_disconnect_by_data(window_, this);
@@ -168,6 +199,18 @@ class GtkWebWindow final : public WebWindow {
   }
   bool page_ready() const override { return ready_ && !destroyed_; }
 
+  void load_address(const std::string& uri) override {
+    if (destroyed_) return;
+    ready_ = false;
+    webkit_web_view_load_uri(view_, uri.c_str());
+  }
+
+  void reload_page() override {
+    if (destroyed_) return;
+    ready_ = false;
+    webkit_web_view_load_html(view_, html_.c_str(), kBaseUri);
+  }
+
   void eval(const std::string& script, std::function<void(bool)> done) override {
     if (!page_ready()) {
       if (done) done(false);
@@ -189,8 +232,20 @@ class GtkWebWindow final : public WebWindow {
     delete done;
   }
 
+  // Whether the view shows our own page (and not a document shown in its place).
+  bool showing_page() const {
+    const char* uri = webkit_web_view_get_uri(view_);
+    return uri && std::strncmp(uri, kBaseUri, std::strlen(kBaseUri)) == 0;
+  }
+
+  static void on_back(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self) {
+    auto* w = static_cast<GtkWebWindow*>(self);
+    if (!w->showing_page() && w->on_back_requested) w->on_back_requested();
+  }
+
   static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
     auto* w = static_cast<GtkWebWindow*>(self);
+    if (!w->showing_page()) return;
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_string(value) || !w->on_message) return;
     char* text = jsc_value_to_string(value);
@@ -208,7 +263,8 @@ class GtkWebWindow final : public WebWindow {
 
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
     auto* w = static_cast<GtkWebWindow*>(self);
-    if (event != WEBKIT_LOAD_FINISHED || w->ready_) return;
+    if (event == WEBKIT_LOAD_STARTED) w->ready_ = false;
+    if (event != WEBKIT_LOAD_FINISHED || !w->showing_page()) return;
     w->ready_ = true;
     if (w->on_page_ready) w->on_page_ready();
   }
@@ -237,6 +293,8 @@ class GtkWebWindow final : public WebWindow {
   WebKitUserContentManager* content_manager_ = nullptr;
   gulong message_handler_ = 0;
   gulong paint_handler_ = 0;
+  gulong back_handler_ = 0;
+  std::string html_;
   bool painted_ = false;
   bool ready_ = false;
   bool destroyed_ = false;

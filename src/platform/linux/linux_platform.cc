@@ -10,6 +10,10 @@
 #include <stdexcept>
 
 #include "base/text.h"
+#include "platform/linux/autostart_linux.h"
+#include "platform/linux/file_ownership_linux.h"
+#include "platform/linux/metrics_source_linux.h"
+#include "platform/linux/system_probe_linux.h"
 
 namespace tavro::platform {
 
@@ -108,7 +112,12 @@ LinuxPlatform::LinuxPlatform()
       clock_(std::make_unique<LinuxClock>()),
       random_(std::make_unique<LinuxRandom>()),
       runner_(make_linux_process_runner()),
-      services_(std::make_unique<Platform>(Platform{*env_, *folders_, *clock_, *random_, *runner_})) {}
+      services_(std::make_unique<Platform>(Platform{*env_, *folders_, *clock_, *random_, *runner_})),
+      probe_(std::make_unique<LinuxSystemProbe>()),
+      autostart_(std::make_unique<LinuxAutostart>(*env_)),
+      ownership_(std::make_unique<LinuxFileOwnership>()),
+      notifier_(make_linux_notifier()),
+      metrics_(std::make_unique<LinuxMetricsSource>()) {}
 
 LinuxPlatform::~LinuxPlatform() = default;
 

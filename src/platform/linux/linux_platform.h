@@ -2,7 +2,12 @@
 
 #include <memory>
 
+#include "platform/autostart.h"
+#include "platform/file_ownership.h"
+#include "platform/metrics_source.h"
+#include "platform/notifier.h"
 #include "platform/platform.h"
+#include "platform/system_probe.h"
 
 namespace tavro::platform {
 
@@ -15,6 +20,11 @@ class LinuxPlatform {
   LinuxPlatform& operator=(const LinuxPlatform&) = delete;
 
   Platform& services() { return *services_; }
+  SystemProbe& probe() { return *probe_; }
+  Autostart& autostart() { return *autostart_; }
+  FileOwnership& ownership() { return *ownership_; }
+  Notifier& notifier() { return *notifier_; }
+  MetricsSource& metrics() { return *metrics_; }
 
  private:
   std::unique_ptr<Environment> env_;
@@ -23,8 +33,14 @@ class LinuxPlatform {
   std::unique_ptr<Random> random_;
   std::unique_ptr<ProcessRunner> runner_;
   std::unique_ptr<Platform> services_;
+  std::unique_ptr<SystemProbe> probe_;
+  std::unique_ptr<Autostart> autostart_;
+  std::unique_ptr<FileOwnership> ownership_;
+  std::unique_ptr<Notifier> notifier_;
+  std::unique_ptr<MetricsSource> metrics_;
 };
 
 std::unique_ptr<ProcessRunner> make_linux_process_runner();
+std::unique_ptr<Notifier> make_linux_notifier();
 
 }  // namespace tavro::platform

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app/data_paths.h"
+#include "platform/autostart.h"
+#include "platform/file_ownership.h"
+#include "platform/metrics_source.h"
+#include "platform/notifier.h"
+#include "platform/platform.h"
+#include "platform/system_probe.h"
+
+namespace tavro::storage {
+class Database;
+}
+
+namespace tavro::app {
+
+// Everything the facade works with, owned elsewhere (by main, or by a test's fixture).
+struct AppServices {
+  platform::Platform& platform;
+  storage::Database& db;
+  DataPaths paths;
+  const platform::SystemProbe& probe;
+  const platform::Autostart& autostart;
+  const platform::FileOwnership& ownership;
+  const platform::MetricsSource& metrics;
+  platform::Notifier& notifier;
+};
+
+}  // namespace tavro::app
