@@ -40,7 +40,8 @@ std::string counted(std::size_t n, std::string_view en, std::string_view ja) {
 
 std::string header(const ScanRecord& r) {
   std::string out = "<header class=\"head\"><div class=\"head-main\"><h1>🏥 Dovrakel Report</h1><div class=\"meta\">";
-  out += html_escape(r.computer) + std::string(DOT) + html_escape(r.user) + std::string(DOT) + html_escape(r.generated_at);
+  out +=
+      html_escape(r.computer) + std::string(DOT) + html_escape(r.user) + std::string(DOT) + html_escape(r.generated_at);
   out += "</div></div><div class=\"head-side\"><div class=\"toggle\" role=\"group\">";
   out += "<button type=\"button\" id=\"btn-both\" class=\"active\">EN / 日本語</button>";
   out += "<button type=\"button\" id=\"btn-en\">EN</button>";
@@ -61,12 +62,13 @@ std::string tiles(const ScanRecord& r) {
               bilingual("temp + duplicates", "一時+重複"));
   out += tile("temp", bilingual("Temp files", "一時ファイル"), Tone::yellow, html_escape(r.total_temp_fmt),
               counted(r.temp_items.size(), "locations", "か所"));
-  out += tile("dupes", bilingual("Duplicates", "重複ファイル"), dupes_tone(r.total_dupes), html_escape(r.total_dupes_fmt),
-              counted(static_cast<std::size_t>(r.dupe_groups_count), "groups", "グループ"));
+  out +=
+      tile("dupes", bilingual("Duplicates", "重複ファイル"), dupes_tone(r.total_dupes), html_escape(r.total_dupes_fmt),
+           counted(static_cast<std::size_t>(r.dupe_groups_count), "groups", "グループ"));
   out += tile("startup", bilingual("Startup apps", "起動アプリ"), startup_count_tone(r.startup.size()),
               std::to_string(r.startup.size()), counted(r.personal_apps.size(), "personal", "個人"));
-  out += tile("process", bilingual("Top process", "最大プロセス"), Tone::normal, std::to_string(top_mb) + " MB",
-              top_name);
+  out +=
+      tile("process", bilingual("Top process", "最大プロセス"), Tone::normal, std::to_string(top_mb) + " MB", top_name);
   out += "</section>\n";
   return out;
 }
@@ -133,9 +135,8 @@ std::string startup_section(const ScanRecord& r) {
   std::string body = table(th("App", "アプリ") + th("Command", "コマンド") + th("Action", "対応"),
                            build_startup_rows(r.startup), "t-startup");
   body += "<p class=\"note note-teal\"><span class=\"note-text\">";
-  body += bilingual(
-      "Red = IT-managed (never disable). Yellow = personal — review in Task Manager → Startup apps.",
-      "赤=IT管理（無効化禁止）。黄=個人アプリ — タスクマネージャー → スタートアップで確認。");
+  body += bilingual("Red = IT-managed (never disable). Yellow = personal — review in Task Manager → Startup apps.",
+                    "赤=IT管理（無効化禁止）。黄=個人アプリ — タスクマネージャー → スタートアップで確認。");
   body += "</span></p>\n";
   return section("startup", "🚀", "Startup apps — " + n + " total", "起動アプリ一覧 — " + n + "個", body);
 }

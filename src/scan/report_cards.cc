@@ -47,7 +47,8 @@ std::optional<Card> browser_card(const std::vector<ProcessEntry>& processes) {
   for (const ProcessEntry& p : processes) {
     const std::string lower = ascii_lower(p.name);
     bool browser = false;
-    for (const std::string_view fragment : BROWSER_FRAGMENTS) browser = browser || lower.find(fragment) != std::string::npos;
+    for (const std::string_view fragment : BROWSER_FRAGMENTS)
+      browser = browser || lower.find(fragment) != std::string::npos;
     if (!browser) continue;
     if (p.mem_mb <= BROWSER_CARD_MB) return std::nullopt;
     const std::string name = html_escape(p.name);
@@ -89,7 +90,8 @@ std::string build_perf_cards(const ScanRecord& record) {
   }
   if (record.total_temp > TEMP_CARD_BYTES) {
     const std::string size = html_escape(record.total_temp_fmt);
-    cards.push_back({Tone::yellow, "🗑️", size + " in temp and cache files", size + "の一時・キャッシュファイルが蓄積",
+    cards.push_back({Tone::yellow, "🗑️", size + " in temp and cache files",
+                     size + "の一時・キャッシュファイルが蓄積",
                      "Accumulated temp files waste disk space and slow file operations.",
                      "溜まった一時ファイルはディスクを無駄に消費し、動作を遅くします。",
                      "All temp items below are safe to delete.", "下の一時ファイルはすべて安全に削除できます。"});

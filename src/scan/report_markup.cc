@@ -5,7 +5,7 @@ namespace tavro::scan::report {
 namespace {
 constexpr std::int64_t MB = 1048576;
 // The report's own limits; the issue count of the scan uses some of the same figures.
-constexpr std::int64_t FREE_PCT_RED = 16;
+constexpr std::int64_t FREE_PCT_RED = 15;
 constexpr std::int64_t FREE_PCT_YELLOW = 25;
 constexpr std::int64_t DUPES_YELLOW_BYTES = 100 * MB;
 constexpr std::size_t STARTUP_YELLOW_COUNT = 8;
@@ -19,24 +19,36 @@ bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 
 
 std::string_view tone_name(Tone tone) {
   switch (tone) {
-    case Tone::normal: return "normal";
-    case Tone::faint: return "faint";
-    case Tone::red: return "red";
-    case Tone::yellow: return "yellow";
-    case Tone::green: return "green";
-    case Tone::teal: return "teal";
+    case Tone::normal:
+      return "normal";
+    case Tone::faint:
+      return "faint";
+    case Tone::red:
+      return "red";
+    case Tone::yellow:
+      return "yellow";
+    case Tone::green:
+      return "green";
+    case Tone::teal:
+      return "teal";
   }
   return "normal";
 }
 
 std::string_view tone_class(Tone tone) {
   switch (tone) {
-    case Tone::normal: return "c-normal";
-    case Tone::faint: return "c-faint";
-    case Tone::red: return "c-red";
-    case Tone::yellow: return "c-yellow";
-    case Tone::green: return "c-green";
-    case Tone::teal: return "c-teal";
+    case Tone::normal:
+      return "c-normal";
+    case Tone::faint:
+      return "c-faint";
+    case Tone::red:
+      return "c-red";
+    case Tone::yellow:
+      return "c-yellow";
+    case Tone::green:
+      return "c-green";
+    case Tone::teal:
+      return "c-teal";
   }
   return "c-normal";
 }
@@ -66,13 +78,9 @@ Tone free_space_tone(std::int64_t pct_free) {
   return Tone::green;
 }
 
-Tone dupes_tone(std::int64_t total_dupes) {
-  return total_dupes > DUPES_YELLOW_BYTES ? Tone::yellow : Tone::faint;
-}
+Tone dupes_tone(std::int64_t total_dupes) { return total_dupes > DUPES_YELLOW_BYTES ? Tone::yellow : Tone::faint; }
 
-Tone startup_count_tone(std::size_t entries) {
-  return entries > STARTUP_YELLOW_COUNT ? Tone::yellow : Tone::green;
-}
+Tone startup_count_tone(std::size_t entries) { return entries > STARTUP_YELLOW_COUNT ? Tone::yellow : Tone::green; }
 
 Tone temp_size_tone(std::int64_t size) {
   if (size > TEMP_RED_BYTES) return Tone::red;

@@ -14,9 +14,12 @@ constexpr std::int64_t DEFAULT_SCALE_GB = 32;
 
 std::string temp_marker(Tone tone) {
   switch (tone) {
-    case Tone::red: return "🔴";
-    case Tone::yellow: return "🟡";
-    default: return "🟢";
+    case Tone::red:
+      return "🔴";
+    case Tone::yellow:
+      return "🟡";
+    default:
+      return "🟢";
   }
 }
 
@@ -83,7 +86,8 @@ std::string build_proc_rows(const std::vector<ProcessEntry>& processes, std::int
   const double scale_mb = static_cast<double>((total_ram_gb > 0 ? total_ram_gb : DEFAULT_SCALE_GB) * 1024);
   std::string out;
   for (const ProcessEntry& p : processes) {
-    const std::int64_t width = std::clamp<std::int64_t>(round_whole(static_cast<double>(p.mem_mb) / scale_mb * 100), 0, 100);
+    const std::int64_t width =
+        std::clamp<std::int64_t>(round_whole(static_cast<double>(p.mem_mb) / scale_mb * 100), 0, 100);
     const std::string_view colour = tone_name(process_tone(p.mem_mb));
     out += "<tr><td class=\"proc\">" + html_escape(p.name) + "</td><td><div class=\"bar-row\">";
     out += "<div class=\"bar\"><div class=\"bar-fill fill-";

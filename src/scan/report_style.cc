@@ -138,6 +138,8 @@ td.proc { font-weight: 600; width: 32%; overflow-wrap: anywhere; }
   .tile-value { font-size: 21px; }
   .panel { padding: 14px; overflow-x: auto; }
   .cmd { max-width: 180px; }
+  th { white-space: normal; }
+  td.files { min-width: 140px; }
 }
 @media print {
   * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }

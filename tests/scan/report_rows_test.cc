@@ -38,16 +38,15 @@ TEST(ReportTempRows, MarkerAndColourBySize) {
     const char* marker;
     const char* colour;
   } cases[] = {
-      {1, "🟢", "c-green"},
-      {100 * MB, "🟢", "c-green"},
-      {100 * MB + 1, "🟡", "c-yellow"},
-      {500 * MB, "🟡", "c-yellow"},
-      {500 * MB + 1, "🔴", "c-red"},
+      {1, "🟢", "c-green"},         {100 * MB, "🟢", "c-green"}, {100 * MB + 1, "🟡", "c-yellow"},
+      {500 * MB, "🟡", "c-yellow"}, {500 * MB + 1, "🔴", "c-red"},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    const std::string html = build_temp_rows({{"npm cache", "npm キャッシュ", "/p", cases[i].size, "x MB", true, "cache"}});
+    const std::string html =
+        build_temp_rows({{"npm cache", "npm キャッシュ", "/p", cases[i].size, "x MB", true, "cache"}});
     EXPECT_NE(html.find(cases[i].marker), std::string::npos) << "case " << i;
-    EXPECT_NE(html.find(std::string("class=\"size ") + cases[i].colour + "\">x MB<"), std::string::npos) << "case " << i;
+    EXPECT_NE(html.find(std::string("class=\"size ") + cases[i].colour + "\">x MB<"), std::string::npos)
+        << "case " << i;
   }
 }
 
@@ -103,9 +102,10 @@ TEST(ReportDupeRows, OnlyTheFirstTwentyGroups) {
 }
 
 TEST(ReportStartupRows, ItManagedFirstThenPersonalEachInRecordOrder) {
-  const std::vector<StartupEntry> entries = {
-      {"Spotify", "spotify", false}, {"Microsoft Teams", "teams", true}, {"Discord", "discord", false},
-      {"OneDrive", "onedrive", true}};
+  const std::vector<StartupEntry> entries = {{"Spotify", "spotify", false},
+                                             {"Microsoft Teams", "teams", true},
+                                             {"Discord", "discord", false},
+                                             {"OneDrive", "onedrive", true}};
   const std::string html = build_startup_rows(entries);
   const std::vector<std::string> order = {"Microsoft Teams", "OneDrive", "Spotify", "Discord"};
   for (std::size_t i = 1; i < order.size(); ++i)
@@ -115,7 +115,8 @@ TEST(ReportStartupRows, ItManagedFirstThenPersonalEachInRecordOrder) {
   EXPECT_EQ(count(html, "<span class=\"c-faint\">Skip / スキップ</span>"), 2u);
   EXPECT_EQ(count(html, "<strong class=\"c-yellow\">Review / 確認</strong>"), 2u);
   // The chip and action of a row belong to its own kind.
-  const std::string teams_row = html.substr(html.find("Microsoft Teams"), html.find("</tr>") - html.find("Microsoft Teams"));
+  const std::string teams_row =
+      html.substr(html.find("Microsoft Teams"), html.find("</tr>") - html.find("Microsoft Teams"));
   EXPECT_NE(teams_row.find("IT-managed"), std::string::npos);
   EXPECT_NE(teams_row.find("Skip"), std::string::npos);
 }
@@ -150,13 +151,11 @@ TEST(ReportProcRows, BarWidthAgainstInstalledMemory) {
     std::int64_t mem_mb, total_ram_gb;
     int width;
   } cases[] = {
-      {8192, 16, 50},
-      {8192, 0, 25},    // no figure for installed memory: a 32 GB scale
-      {40000, 16, 100}, // capped
-      {0, 16, 0},
-      {128, 25, 0},     // 0.5 ties to even
-      {384, 25, 2},     // 1.5
-      {640, 25, 2},     // 2.5
+      {8192, 16, 50},   {8192, 0, 25},  // no figure for installed memory: a 32 GB scale
+      {40000, 16, 100},                 // capped
+      {0, 16, 0},       {128, 25, 0},   // 0.5 ties to even
+      {384, 25, 2},                     // 1.5
+      {640, 25, 2},                     // 2.5
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const std::string html = build_proc_rows({{"code", cases[i].mem_mb}}, cases[i].total_ram_gb);

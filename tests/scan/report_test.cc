@@ -55,7 +55,8 @@ ScanRecord busy_record() {
   r.processes = {{"chrome", 1840}, {"code", 900}};
   r.total_ram_gb = 16;
   DuplicateGroup g;
-  g.files = {{"/home/mika/Downloads/a.iso", 200 * MB, "a.iso"}, {"/home/mika/Downloads/a (1).iso", 200 * MB, "a (1).iso"}};
+  g.files = {{"/home/mika/Downloads/a.iso", 200 * MB, "a.iso"},
+             {"/home/mika/Downloads/a (1).iso", 200 * MB, "a (1).iso"}};
   g.count = 2;
   g.total_bytes = 400 * MB;
   g.saveable_bytes = 200 * MB;
@@ -76,14 +77,18 @@ TEST(ReportPage, HeadHeaderAndFooter) {
   EXPECT_TRUE(has(html, "<meta charset=\"utf-8\">"));
   EXPECT_TRUE(has(html, "<meta name=\"viewport\""));
   EXPECT_TRUE(has(html, "<title>Dovrakel Report — 2025-03-14 09:42</title>"));
-  EXPECT_TRUE(has(html, "<h1>🏥 Dovrakel Report</h1><div class=\"meta\">desk-01&nbsp;·&nbsp;mika&nbsp;·&nbsp;2025-03-14 09:42</div>"));
+  EXPECT_TRUE(
+      has(html,
+          "<h1>🏥 Dovrakel Report</h1><div class=\"meta\">desk-01&nbsp;·&nbsp;mika&nbsp;·&nbsp;2025-03-14 09:42</div>"));
   EXPECT_TRUE(has(html, "id=\"btn-both\" class=\"active\">EN / 日本語</button>"));
   EXPECT_TRUE(has(html, "id=\"btn-en\">EN</button>"));
   EXPECT_TRUE(has(html, "id=\"btn-ja\">日本語</button>"));
   EXPECT_TRUE(has(html, ">v0.1 Demo<"));
   EXPECT_TRUE(has(html, "Dovrakel v0.1 Demo&nbsp;·&nbsp;2025-03-14 09:42&nbsp;·&nbsp;desk-01"));
-  EXPECT_TRUE(has(html, "<span class=\"en\">No data was sent anywhere. All analysis ran locally on this PC.</span>"
-                        "<span class=\"ja\">データは外部に送信されていません。分析はすべてこのPC上でローカルに実行されました。</span>"));
+  EXPECT_TRUE(has(
+      html,
+      "<span class=\"en\">No data was sent anywhere. All analysis ran locally on this PC.</span>"
+      "<span class=\"ja\">データは外部に送信されていません。分析はすべてこのPC上でローカルに実行されました。</span>"));
 }
 
 TEST(ReportPage, SelfContainedWithBothSchemesAndTheToggle) {
@@ -114,15 +119,20 @@ TEST(ReportPage, SectionsInOrderWithTheirTexts) {
       "<span class=\"en\">Top process</span><span class=\"ja\">最大プロセス</span>",
       "⚡</span><span class=\"en\">Why your PC may be slow — Performance analysis</span>"
       "<span class=\"ja\">パフォーマンス分析 — PCが遅い原因</span>",
-      "🗑️</span><span class=\"en\">Temp &amp; cache — 640 MB</span><span class=\"ja\">一時・キャッシュ — 640 MB</span>",
+      "🗑️</span><span class=\"en\">Temp &amp; cache — 640 MB</span><span class=\"ja\">一時・キャッシュ — 640 "
+      "MB</span>",
       "<span class=\"en\">Location</span><span class=\"ja\">場所</span>",
       "<th>Path</th>",
       "<span class=\"en\">Size</span><span class=\"ja\">サイズ</span>",
       "✅</span><span class=\"note-text\"><span class=\"en\">All items above are safe to delete — caches rebuild "
-      "automatically.</span><span class=\"ja\">上記はすべて安全に削除できます。キャッシュは自動で再生成されます。</span>",
-      "👯</span><span class=\"en\">Duplicate files (Downloads)</span><span class=\"ja\">重複ファイル（Downloadsフォルダ）</span>",
-      "<span class=\"en\">Found <strong>1</strong> duplicate groups — <strong class=\"c-green\">200 MB</strong> saveable</span>"
-      "<span class=\"ja\">重複グループ<strong>1</strong>件を検出 — <strong class=\"c-green\">200 MB</strong>節約可能</span>",
+      "automatically.</span><span "
+      "class=\"ja\">上記はすべて安全に削除できます。キャッシュは自動で再生成されます。</span>",
+      "👯</span><span class=\"en\">Duplicate files (Downloads)</span><span "
+      "class=\"ja\">重複ファイル（Downloadsフォルダ）</span>",
+      "<span class=\"en\">Found <strong>1</strong> duplicate groups — <strong class=\"c-green\">200 MB</strong> "
+      "saveable</span>"
+      "<span class=\"ja\">重複グループ<strong>1</strong>件を検出 — <strong class=\"c-green\">200 "
+      "MB</strong>節約可能</span>",
       "<span class=\"en\">Files</span><span class=\"ja\">ファイル</span>",
       "<span class=\"en\">Copies</span><span class=\"ja\">コピー数</span>",
       "<span class=\"en\">Total</span><span class=\"ja\">合計</span>",
@@ -131,8 +141,10 @@ TEST(ReportPage, SectionsInOrderWithTheirTexts) {
       "<span class=\"en\">App</span><span class=\"ja\">アプリ</span>",
       "<span class=\"en\">Command</span><span class=\"ja\">コマンド</span>",
       "<span class=\"en\">Action</span><span class=\"ja\">対応</span>",
-      "<p class=\"note note-teal\"><span class=\"note-text\"><span class=\"en\">Red = IT-managed (never disable). Yellow = "
-      "personal — review in Task Manager → Startup apps.</span><span class=\"ja\">赤=IT管理（無効化禁止）。黄=個人アプリ — "
+      "<p class=\"note note-teal\"><span class=\"note-text\"><span class=\"en\">Red = IT-managed (never disable). "
+      "Yellow = "
+      "personal — review in Task Manager → Startup apps.</span><span "
+      "class=\"ja\">赤=IT管理（無効化禁止）。黄=個人アプリ — "
       "タスクマネージャー → スタートアップで確認。</span>",
       "📊</span><span class=\"en\">RAM usage — top processes (Total: 16 GB)</span>"
       "<span class=\"ja\">RAM使用量 上位プロセス（合計: 16 GB）</span>",
@@ -165,18 +177,26 @@ TEST(ReportTiles, ValuesColoursAndSubLines) {
       {"free 15%", [](ScanRecord& r) { r.disk.pct_free = 15; }, "tile-free", "c-yellow\">200.0 GB<", "15% of 476.9 GB"},
       {"free 24%", [](ScanRecord& r) { r.disk.pct_free = 24; }, "tile-free", "c-yellow\">", ""},
       {"free 25%", [](ScanRecord& r) { r.disk.pct_free = 25; }, "tile-free", "c-green\">", ""},
-      {"free of a round disk", [](ScanRecord& r) { r.disk.total_gb = 500.0; }, "tile-free", "c-green\">", "42% of 500.0 GB"},
+      {"free of a round disk", [](ScanRecord& r) { r.disk.total_gb = 500.0; }, "tile-free", "c-green\">",
+       "42% of 500.0 GB"},
       {"reclaimable", [](ScanRecord&) {}, "tile-freeable", "c-yellow\">840 MB<", "temp + duplicates"},
       {"temp", [](ScanRecord&) {}, "tile-temp", "c-yellow\">640 MB<",
        "2 <span class=\"en\">locations</span><span class=\"ja\">か所</span>"},
       {"dupes above 100 MB", [](ScanRecord&) {}, "tile-dupes", "c-yellow\">200 MB<",
        "1 <span class=\"en\">groups</span><span class=\"ja\">グループ</span>"},
       {"dupes at 100 MB", [](ScanRecord& r) { r.total_dupes = 100 * MB; }, "tile-dupes", "c-faint\">", ""},
-      {"dupes none", [](ScanRecord& r) { r.dupes.clear(); r.dupe_groups_count = 0; r.total_dupes = 0; r.total_dupes_fmt = "0 B"; },
+      {"dupes none",
+       [](ScanRecord& r) {
+         r.dupes.clear();
+         r.dupe_groups_count = 0;
+         r.total_dupes = 0;
+         r.total_dupes_fmt = "0 B";
+       },
        "tile-dupes", "c-faint\">0 B<", "0 <span class=\"en\">groups</span>"},
       {"startup 9", [](ScanRecord&) {}, "tile-startup", "c-yellow\">9<",
        "7 <span class=\"en\">personal</span><span class=\"ja\">個人</span>"},
-      {"startup 8", [](ScanRecord& r) { set_startup(r, 5, 3); }, "tile-startup", "c-green\">8<", "3 <span class=\"en\">personal"},
+      {"startup 8", [](ScanRecord& r) { set_startup(r, 5, 3); }, "tile-startup", "c-green\">8<",
+       "3 <span class=\"en\">personal"},
       {"top process", [](ScanRecord&) {}, "tile-process", "c-normal\">1840 MB<", "<div class=\"tile-sub\">chrome<"},
       {"no process", [](ScanRecord& r) { r.processes.clear(); }, "tile-process", "c-normal\">0 MB<",
        "<div class=\"tile-sub\">n/a<"},
@@ -207,18 +227,39 @@ TEST(ReportPerfCards, RulesInOrderAtTheirLimits) {
       {"nothing holds", [](ScanRecord&) {}, {GREEN_CARD}},
       {"8 start-up entries", [](ScanRecord& r) { set_startup(r, 6, 2); }, {GREEN_CARD}},
       {"9 start-up entries", [](ScanRecord& r) { set_startup(r, 6, 3); }, {STARTUP_CARD}},
-      {"browser at 800 MB", [](ScanRecord& r) { r.processes = {{"chrome", 800}}; }, {GREEN_CARD}},
-      {"browser at 801 MB", [](ScanRecord& r) { r.processes = {{"Chrome", 801}}; }, {"Chrome is using 801 MB of RAM"}},
-      {"first browser counts, not the largest one further down",
-       [](ScanRecord& r) { r.processes = {{"java", 3000}, {"firefox-bin", 700}, {"msedge", 2500}}; },
+      {"browser at 800 MB",
+       [](ScanRecord& r) {
+         r.processes = {{"chrome", 800}};
+       },
        {GREEN_CARD}},
-      {"browser below a non-browser", [](ScanRecord& r) { r.processes = {{"java", 3000}, {"msedge", 900}}; },
+      {"browser at 801 MB",
+       [](ScanRecord& r) {
+         r.processes = {{"Chrome", 801}};
+       },
+       {"Chrome is using 801 MB of RAM"}},
+      {"first browser counts, not the largest one further down",
+       [](ScanRecord& r) {
+         r.processes = {{"java", 3000}, {"firefox-bin", 700}, {"msedge", 2500}};
+       },
+       {GREEN_CARD}},
+      {"browser below a non-browser",
+       [](ScanRecord& r) {
+         r.processes = {{"java", 3000}, {"msedge", 900}};
+       },
        {"msedge is using 900 MB of RAM"}},
       {"disk 20%", [](ScanRecord& r) { r.disk.pct_free = 20; }, {GREEN_CARD}},
-      {"disk 19%", [](ScanRecord& r) { r.disk.pct_free = 19; r.disk.fmt_free = "90.6 GB"; },
+      {"disk 19%",
+       [](ScanRecord& r) {
+         r.disk.pct_free = 19;
+         r.disk.fmt_free = "90.6 GB";
+       },
        {"Disk critically low — 19% free (90.6 GB)"}},
       {"temp at 500 MB", [](ScanRecord& r) { r.total_temp = 500 * MB; }, {GREEN_CARD}},
-      {"temp above 500 MB", [](ScanRecord& r) { r.total_temp = 500 * MB + 1; r.total_temp_fmt = "500 MB"; },
+      {"temp above 500 MB",
+       [](ScanRecord& r) {
+         r.total_temp = 500 * MB + 1;
+         r.total_temp_fmt = "500 MB";
+       },
        {"500 MB in temp and cache files"}},
       {"all four",
        [](ScanRecord& r) {
@@ -234,7 +275,8 @@ TEST(ReportPerfCards, RulesInOrderAtTheirLimits) {
     c.change(r);
     const std::string html = build_perf_cards(r);
     std::size_t cards = 0;
-    for (auto at = html.find("<div class=\"card "); at != std::string::npos; at = html.find("<div class=\"card ", at + 1))
+    for (auto at = html.find("<div class=\"card "); at != std::string::npos;
+         at = html.find("<div class=\"card ", at + 1))
       ++cards;
     EXPECT_EQ(cards, c.titles.size()) << c.name << ": " << html;
     std::size_t from = 0;
@@ -266,19 +308,22 @@ TEST(ReportPerfCards, CardTexts) {
       "<div class=\"card-title-ja\">msedgeが 1200 MBのRAMを使用中</div>",
       "Close unused tabs or enable Sleeping Tabs to reduce browser RAM usage.",
       "未使用タブを閉じるか、スリーピングタブを有効にしてRAM使用量を削減。",
-      "→ Edge: Settings → System → Sleeping Tabs → Enable", "→ Edge設定 → システム → スリーピングタブ → 有効にする",
+      "→ Edge: Settings → System → Sleeping Tabs → Enable",
+      "→ Edge設定 → システム → スリーピングタブ → 有効にする",
       "<div class=\"card lvl-red\"><div class=\"card-icon\">💾</div>",
       "<div class=\"card-title\">Disk critically low — 9% free (42.9 GB)</div>",
       "<div class=\"card-title-ja\">ディスク残量が危機的 — 空き9% (42.9 GB)</div>",
       "Windows needs at least 15% free disk for updates, swap and temp operations.",
       "Windowsはアップデート・スワップ・一時操作のために最低15%の空きが必要。",
-      "→ Clean temp files and duplicates in this report.", "→ 下の一時ファイルと重複ファイルを削除して容量を確保してください。",
+      "→ Clean temp files and duplicates in this report.",
+      "→ 下の一時ファイルと重複ファイルを削除して容量を確保してください。",
       "<div class=\"card lvl-yellow\"><div class=\"card-icon\">🗑️</div>",
       "<div class=\"card-title\">700 MB in temp and cache files</div>",
       "<div class=\"card-title-ja\">700 MBの一時・キャッシュファイルが蓄積</div>",
       "Accumulated temp files waste disk space and slow file operations.",
       "溜まった一時ファイルはディスクを無駄に消費し、動作を遅くします。",
-      "→ All temp items below are safe to delete.", "→ 下の一時ファイルはすべて安全に削除できます。",
+      "→ All temp items below are safe to delete.",
+      "→ 下の一時ファイルはすべて安全に削除できます。",
   };
   std::size_t from = 0;
   for (const std::string& text : texts) {
@@ -289,8 +334,9 @@ TEST(ReportPerfCards, CardTexts) {
   const std::string calm = build_perf_cards(calm_record());
   EXPECT_TRUE(has(calm, "<div class=\"card lvl-green\"><div class=\"card-icon\">✅</div>"));
   EXPECT_TRUE(has(calm, "<div class=\"card-title-ja\">パフォーマンス上の重大な問題は見つかりませんでした</div>"));
-  EXPECT_TRUE(has(calm, "<span class=\"en\">Your PC is running well. The agent will notify you when issues arise.</span>"
-                        "<span class=\"ja\">PCは良好な状態で動作しています。問題が生じたときに通知します。</span>"));
+  EXPECT_TRUE(has(calm,
+                  "<span class=\"en\">Your PC is running well. The agent will notify you when issues arise.</span>"
+                  "<span class=\"ja\">PCは良好な状態で動作しています。問題が生じたときに通知します。</span>"));
   EXPECT_FALSE(has(calm, "card-fix"));
 }
 
@@ -320,14 +366,22 @@ TEST(ReportEscaping, HostileValuesStayText) {
       {"computer", [](ScanRecord& r, const std::string& v) { r.computer = v; }},
       {"user", [](ScanRecord& r, const std::string& v) { r.user = v; }},
       {"generated_at", [](ScanRecord& r, const std::string& v) { r.generated_at = v; }},
-      {"fmt_free", [](ScanRecord& r, const std::string& v) { r.disk.fmt_free = v; r.disk.pct_free = 5; }},
+      {"fmt_free",
+       [](ScanRecord& r, const std::string& v) {
+         r.disk.fmt_free = v;
+         r.disk.pct_free = 5;
+       }},
       {"temp name_en", [](ScanRecord& r, const std::string& v) { r.temp_items[0].name_en = v; }},
       {"temp name_ja", [](ScanRecord& r, const std::string& v) { r.temp_items[0].name_ja = v; }},
       {"temp path", [](ScanRecord& r, const std::string& v) { r.temp_items[0].path = v; }},
       {"temp size_fmt", [](ScanRecord& r, const std::string& v) { r.temp_items[0].size_fmt = v; }},
       {"total_temp_fmt", [](ScanRecord& r, const std::string& v) { r.total_temp_fmt = v; }},
       {"dupe name", [](ScanRecord& r, const std::string& v) { r.dupes[0].files[1].name = v; }},
-      {"dupe sizes", [](ScanRecord& r, const std::string& v) { r.dupes[0].total_fmt = v + "t"; r.dupes[0].saveable_fmt = v; }},
+      {"dupe sizes",
+       [](ScanRecord& r, const std::string& v) {
+         r.dupes[0].total_fmt = v + "t";
+         r.dupes[0].saveable_fmt = v;
+       }},
       {"startup name", [](ScanRecord& r, const std::string& v) { r.startup[0].name = v; }},
       {"startup command", [](ScanRecord& r, const std::string& v) { r.startup[3].command = v; }},
       {"process name", [](ScanRecord& r, const std::string& v) { r.processes[0].name = "chrome" + v; }},
