@@ -3,6 +3,9 @@ import { after, before, describe, test } from 'node:test';
 import { openPage } from './support/browser.mjs';
 import { SECTIONS, useBackendAndBrowser, waitForShell, waitForText } from './support/page.mjs';
 
+// Sections with content of their own; every other one says that it is not built yet.
+const BUILT = new Set(['overview', 'storage', 'startup', 'history', 'settings']);
+
 describe('the main page', () => {
   const env = useBackendAndBrowser({ before, after });
 
@@ -21,7 +24,7 @@ describe('the main page', () => {
         assert.equal(await page.textContent('#page-title'), name, id);
         assert.equal(await page.getAttribute('#content', 'data-page'), id);
         assert.equal(await page.locator('.sidebar [aria-current="page"]').getAttribute('data-page'), id);
-        if (id !== 'settings') {
+        if (!BUILT.has(id)) {
           // A section that is not built says so in words, with what it will hold.
           const empty = page.locator('.empty-state');
           assert.match(await empty.textContent(), /Not available yet/);

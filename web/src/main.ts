@@ -2,6 +2,7 @@ import './styles/base.css';
 import './styles/shell.css';
 import './styles/components.css';
 import './styles/settings.css';
+import './styles/scan.css';
 
 import { bridge, isAccessDenied } from './bridge/shim';
 import { installErrorReporting } from './errors';

@@ -1,9 +1,12 @@
-import { currentSection, setScanning, showSection } from './shell';
+import { installReportPush } from './scan/report';
+import { handleScanCancelled, handleScanDone, handleScanError, handleScanStart } from './scan/store';
+import { currentSection, showSection } from './shell';
 import { fmt, tr, type Text } from './ui/i18n';
 import { toast } from './ui/toast';
 
-// The global functions the native side calls. The scan and chat sections will take these
-// over; until then each push is shown as a short notice so that nothing goes unseen.
+// The global functions the native side calls. The scan pushes drive the scan state that the
+// dashboard, Storage, Startup and History show; away from the dashboard they also leave a
+// short notice. The chat pushes are notices until the assistant section takes them over.
 
 const T = {
   scanStarted: { en: 'Scan started', ja: 'スキャンを開始しました' },
@@ -37,21 +40,23 @@ declare global {
 }
 
 export function installPushFunctions(): void {
+  const away = () => currentSection() !== 'overview';
   window.onScanStart = () => {
-    setScanning(true);
-    toast('info', tr(T.scanStarted));
+    handleScanStart();
+    if (away()) toast('info', tr(T.scanStarted));
   };
   window.onScanDone = (payload) => {
-    setScanning(false);
+    handleScanDone(payload);
     const score = field(payload, 'score');
-    toast('success', tr(T.scanDone), typeof score === 'number' ? fmt(T.scanScore, { score }) : undefined);
+    if (away()) toast('success', tr(T.scanDone), typeof score === 'number' ? fmt(T.scanScore, { score }) : undefined);
   };
   window.onScanCancelled = () => {
-    setScanning(false);
-    toast('info', tr(T.scanCancelled));
+    handleScanCancelled();
+    if (away()) toast('info', tr(T.scanCancelled));
   };
   window.onScanError = (message) => {
-    setScanning(false);
+    const text = textOf(message, 600);
+    handleScanError(text);
     toast('error', tr(T.scanFailed), textOf(message));
   };
   window.onChatResponse = (reply) => {
@@ -63,6 +68,7 @@ export function installPushFunctions(): void {
     const n = typeof idx === 'number' ? idx + 1 : '?';
     toast('info', fmt(T.planStep, { n, status: textOf(field(step, 'status'), 40) }), textOf(field(step, 'result')) || undefined);
   };
+  installReportPush();
   window.showPage = (page) => {
     if (!showSection(page)) console.warn('Tavro: no section named', page);
   };

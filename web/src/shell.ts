@@ -1,7 +1,12 @@
 import { bridge } from './bridge/shim';
 import type { BridgeStatus } from './bridge/types';
+import { renderDashboard } from './pages/dashboard';
 import { renderEmptyState } from './pages/empty';
+import { renderHistory } from './pages/history';
 import { renderSettings } from './pages/settings';
+import { renderStartup } from './pages/startup';
+import { renderStorage } from './pages/storage';
+import { busy, onScanChange } from './scan/store';
 import { SECTIONS, findSection, type Section } from './sections';
 import { h, replaceChildren } from './ui/dom';
 import { currentLang, onLangChange, tr, type Text } from './ui/i18n';
@@ -12,6 +17,10 @@ import { icon, logo } from './ui/icons';
 type Renderer = (host: HTMLElement, section: Section) => void;
 
 const RENDERERS: Record<string, Renderer> = {
+  overview: (host) => renderDashboard(host),
+  storage: (host) => renderStorage(host),
+  startup: (host) => renderStartup(host),
+  history: (host) => renderHistory(host),
   settings: (host) => renderSettings(host),
 };
 
@@ -150,6 +159,9 @@ export function mountShell(root: HTMLElement): void {
   renderStatus();
 
   bridge.onStatus(renderStatus);
+  onScanChange((change) => {
+    if (change === 'state') setScanning(busy());
+  });
   onLangChange(() => {
     renderSidebar();
     renderPage();

@@ -18,7 +18,9 @@ export function backendBinary() {
   return bin;
 }
 
-export async function startBackend({ extraEnv = {} } = {}) {
+// prepareHome(dirs), when given, runs after the folders exist and before the binary starts;
+// it may fill the home folder and return more environment variables.
+export async function startBackend({ extraEnv = {}, prepareHome = null } = {}) {
   const bin = backendBinary();
   const root = await mkdtemp(join(tmpdir(), 'tavro-e2e-'));
   const dirs = {
@@ -30,6 +32,13 @@ export async function startBackend({ extraEnv = {} } = {}) {
     runtime: join(root, 'runtime'),
   };
   for (const dir of Object.values(dirs)) await mkdir(dir, { recursive: true, mode: 0o700 });
+  let preparedEnv = {};
+  try {
+    if (prepareHome) preparedEnv = (await prepareHome(dirs)) ?? {};
+  } catch (e) {
+    await rm(root, { recursive: true, force: true });
+    throw e;
+  }
 
   const env = { ...process.env };
   for (const name of DROPPED) delete env[name];
@@ -41,6 +50,7 @@ export async function startBackend({ extraEnv = {} } = {}) {
     XDG_CACHE_HOME: dirs.xdgCache,
     XDG_RUNTIME_DIR: dirs.runtime,
     TAVRO_TEST_HOOKS: '1',
+    ...preparedEnv,
     ...extraEnv,
   });
 

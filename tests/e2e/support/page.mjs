@@ -18,11 +18,11 @@ export const SECTIONS = [
   ['sysinfo', 'System Info', 'システム情報'],
 ];
 
-// One backend and one browser for the tests of a file.
-export function useBackendAndBrowser(hooks) {
+// One backend and one browser for the tests of a file; options go to startBackend.
+export function useBackendAndBrowser(hooks, backendOptions = {}) {
   const env = {};
   hooks.before(async () => {
-    env.backend = await startBackend();
+    env.backend = await startBackend(backendOptions);
     env.browser = await launchBrowser();
   });
   hooks.after(async () => {

@@ -8,6 +8,13 @@ import type { PushEvent, StatusListener, Transport } from './types';
 const FIRST_RETRY_MS = 1000;
 const LAST_RETRY_MS = 10000;
 
+export class ReportMissing extends Error {
+  constructor(name: string) {
+    super(`The report ${name} is no longer there.`);
+    this.name = 'ReportMissing';
+  }
+}
+
 export class AccessDenied extends Error {
   constructor() {
     super('This page needs the address Tavro printed when it started.');
@@ -100,9 +107,33 @@ export function createBrowserTransport(options: Options): Transport {
     }
   }
 
+  async function fetchReport(name: string): Promise<string> {
+    if (denied || token === null) {
+      deny();
+      throw new AccessDenied();
+    }
+    let response: Response;
+    try {
+      response = await fetch(`/api/report?name=${encodeURIComponent(name)}`, {
+        headers: { 'X-Tavro-Token': token, Accept: 'text/html' },
+        cache: 'no-store',
+      });
+    } catch {
+      throw new Error('Tavro is not reachable. Is it still running?');
+    }
+    if (response.status === 403) {
+      deny();
+      throw new AccessDenied();
+    }
+    if (response.status === 404) throw new ReportMissing(name);
+    if (!response.ok) throw new Error(`The report could not be read (HTTP ${response.status}).`);
+    return response.text();
+  }
+
   return {
     kind: 'browser',
     call,
+    fetchReport,
     start() {
       if (token === null) {
         deny();

@@ -1,4 +1,4 @@
-import { AccessDenied, createBrowserTransport } from './browser';
+import { AccessDenied, ReportMissing, createBrowserTransport } from './browser';
 import { createDesktopTransport, desktopHandler } from './desktop';
 import { forgetToken, takeTokenFromAddress } from './token';
 import type { BridgeStatus, PushEvent, StatusListener, Transport } from './types';
@@ -79,6 +79,11 @@ export const bridge = {
     deniedListeners.add(listener);
     if (status === 'denied') listener();
   },
+  // Browser mode only; the desktop window loads reports itself.
+  fetchReport(name: string): Promise<string> {
+    if (!transport.fetchReport) return Promise.reject(new Error('Reports are opened by the window itself.'));
+    return transport.fetchReport(name);
+  },
   // Call once the page's push functions exist.
   start(): void {
     if (transport.kind === 'desktop') setStatus('connected');
@@ -88,4 +93,8 @@ export const bridge = {
 
 export function isAccessDenied(error: unknown): boolean {
   return error instanceof AccessDenied;
+}
+
+export function isReportMissing(error: unknown): boolean {
+  return error instanceof ReportMissing;
 }

@@ -7,6 +7,8 @@ export interface Transport {
   call(method: string, args: unknown[]): Promise<unknown>;
   // Starts delivering pushes; the desktop transport needs nothing for that.
   start(): void;
+  // Browser mode only: the HTML of a report in the data folder's "reports" folder.
+  fetchReport?(name: string): Promise<string>;
 }
 
 export type StatusListener = (status: BridgeStatus) => void;
