@@ -45,7 +45,8 @@ describe('themes', () => {
     try {
       await page.goto(`${env.backend.origin}/hud`);
       assert.equal(await page.title(), 'Tavro Monitor');
-      assert.equal(await background(page), 'rgb(13, 17, 23)');
+      // The page's own background (#07090D), darker than the window's (#0D1117) around it.
+      assert.equal(await background(page), 'rgb(7, 9, 13)');
       await screenshot(page, 'hud');
     } finally {
       await context.close();

@@ -3,6 +3,7 @@ import './styles/shell.css';
 import './styles/components.css';
 import './styles/settings.css';
 import './styles/scan.css';
+import './styles/monitor.css';
 
 import { bridge, isAccessDenied } from './bridge/shim';
 import { installErrorReporting } from './errors';

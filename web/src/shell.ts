@@ -3,6 +3,7 @@ import type { BridgeStatus } from './bridge/types';
 import { renderDashboard } from './pages/dashboard';
 import { renderEmptyState } from './pages/empty';
 import { renderHistory } from './pages/history';
+import { renderMonitor } from './pages/monitor';
 import { renderSettings } from './pages/settings';
 import { renderStartup } from './pages/startup';
 import { renderStorage } from './pages/storage';
@@ -19,6 +20,7 @@ type Renderer = (host: HTMLElement, section: Section) => void;
 const RENDERERS: Record<string, Renderer> = {
   overview: (host) => renderDashboard(host),
   storage: (host) => renderStorage(host),
+  monitor: (host) => renderMonitor(host),
   startup: (host) => renderStartup(host),
   history: (host) => renderHistory(host),
   settings: (host) => renderSettings(host),

@@ -24,6 +24,9 @@ export class AccessDenied extends Error {
 
 interface Options {
   token: string | null;
+  // Where calls are posted, and where the push stream is read (null: the page takes no pushes).
+  callPath: string;
+  eventsPath: string | null;
   onPush(event: PushEvent): void;
   onStatus: StatusListener;
   onDenied(): void;
@@ -51,7 +54,7 @@ export function createBrowserTransport(options: Options): Transport {
     }
     let response: Response;
     try {
-      response = await fetch('/api/call', {
+      response = await fetch(options.callPath, {
         method: 'POST',
         headers: { 'Content-Type': 'application/json', 'X-Tavro-Token': token },
         body: JSON.stringify({ method, args }),
@@ -74,11 +77,11 @@ export function createBrowserTransport(options: Options): Transport {
     throw new Error(typeof body.error === 'string' ? body.error : `Call failed (HTTP ${response.status}).`);
   }
 
-  async function listen(): Promise<void> {
+  async function listen(path: string): Promise<void> {
     let delay = FIRST_RETRY_MS;
     while (!denied && token !== null) {
       try {
-        const response = await fetch('/api/events', {
+        const response = await fetch(path, {
           headers: { 'X-Tavro-Token': token, Accept: 'text/event-stream' },
           cache: 'no-store',
         });
@@ -139,8 +142,12 @@ export function createBrowserTransport(options: Options): Transport {
         deny();
         return;
       }
+      if (options.eventsPath === null) {
+        options.onStatus('connected');
+        return;
+      }
       options.onStatus('connecting');
-      void listen();
+      void listen(options.eventsPath);
     },
   };
 }

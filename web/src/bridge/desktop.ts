@@ -1,7 +1,8 @@
 import type { Transport } from './types';
 
-// Inside the desktop window: calls go out through WebKit's script message handler and the
-// native side answers each one by evaluating window.__tavro.reply(id, ok, value).
+// Inside a desktop window: calls go out through the WebKit script message handler of the
+// window's channel ("tavro" for the main window, "tavro_hud" for the HUD) and the native side
+// answers each one by evaluating window.__tavro.reply(id, ok, value).
 
 interface MessageHandler {
   postMessage(message: string): void;
@@ -19,8 +20,8 @@ declare global {
   }
 }
 
-export function desktopHandler(): MessageHandler | null {
-  return window.webkit?.messageHandlers?.tavro ?? null;
+export function desktopHandler(channel: string): MessageHandler | null {
+  return window.webkit?.messageHandlers?.[channel] ?? null;
 }
 
 export function createDesktopTransport(handler: MessageHandler): Transport {

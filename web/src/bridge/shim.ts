@@ -1,12 +1,11 @@
-import { AccessDenied, ReportMissing, createBrowserTransport } from './browser';
-import { createDesktopTransport, desktopHandler } from './desktop';
-import { forgetToken, takeTokenFromAddress } from './token';
-import type { BridgeStatus, PushEvent, StatusListener, Transport } from './types';
+import { AccessDenied, ReportMissing } from './browser';
+import { connect, facade, type Facade } from './connect';
+import type { BridgeStatus, PushEvent, StatusListener } from './types';
 
 // The page's one way to reach the native side: AgentAPI.<method>(...args) returns a promise
 // of the method's JSON result and rejects with the native message when the call fails.
 
-export type AgentApi = Record<string, (...args: unknown[]) => Promise<any>>;
+export type AgentApi = Facade;
 
 declare global {
   interface Window {
@@ -41,29 +40,18 @@ function deliver(event: PushEvent): void {
   }
 }
 
-function pickTransport(): Transport {
-  const handler = desktopHandler();
-  if (handler) return createDesktopTransport(handler);
-  return createBrowserTransport({
-    token: takeTokenFromAddress(),
+const transport = connect(
+  { channel: 'tavro', callPath: '/api/call', eventsPath: '/api/events' },
+  {
     onPush: deliver,
     onStatus: setStatus,
     onDenied() {
-      forgetToken();
       for (const listener of deniedListeners) listener();
     },
-  });
-}
-
-const transport = pickTransport();
-
-export const AgentAPI: AgentApi = new Proxy({} as AgentApi, {
-  get(_target, name) {
-    // Not a thenable, so that `await AgentAPI` and promise helpers leave it alone.
-    if (typeof name !== 'string' || name === 'then') return undefined;
-    return (...args: unknown[]) => transport.call(name, args);
   },
-});
+);
+
+export const AgentAPI: AgentApi = facade(transport);
 
 window.AgentAPI = AgentAPI;
 
