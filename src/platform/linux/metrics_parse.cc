@@ -164,4 +164,36 @@ std::optional<int> physical_cores_from_cpuinfo(std::string_view cpuinfo) {
   return static_cast<int>(cores.size());
 }
 
+std::optional<NetworkCounters> network_from_net_dev(std::string_view net_dev) {
+  // "  eth0: rx_bytes rx_packets ... (8 receive figures) tx_bytes ..."; big counters may touch
+  // the colon, so the line is split there first.
+  NetworkCounters counters;
+  bool any = false;
+  for (std::string_view line : lines_of(net_dev)) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    const auto words = words_of(line.substr(colon + 1));
+    if (words.size() < 9) continue;
+    const auto received = unsigned_of(words[0]);
+    const auto sent = unsigned_of(words[8]);
+    if (!received || !sent) continue;
+    counters.bytes_received += *received;
+    counters.bytes_sent += *sent;
+    any = true;
+  }
+  if (!any) return std::nullopt;
+  return counters;
+}
+
+std::optional<std::int64_t> boot_time_from_stat(std::string_view stat) {
+  for (std::string_view line : lines_of(stat)) {
+    const auto words = words_of(line);
+    if (words.size() < 2 || words[0] != "btime") continue;
+    const auto seconds = unsigned_of(words[1]);
+    if (!seconds) return std::nullopt;
+    return static_cast<std::int64_t>(*seconds);
+  }
+  return std::nullopt;
+}
+
 }  // namespace tavro::platform::metrics

@@ -1,5 +1,6 @@
 #include "platform/linux/proc_parse.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "base/text.h"
@@ -83,6 +84,35 @@ std::string model_from_cpuinfo(std::string_view cpuinfo) {
     if (const auto value = field(cpuinfo, key); value && !value->empty()) return std::string(*value);
   }
   return {};
+}
+
+std::optional<StatFigures> figures_from_stat(std::string_view stat) {
+  auto name = name_from_stat(stat);
+  if (!name) return std::nullopt;
+  // Fields after the name, numbered from 3 ("state") as proc(5) numbers them. Some of those
+  // skipped (priority, nice) may be negative; only the ones read here are unsigned.
+  std::string_view rest = stat.substr(stat.rfind(')') + 1);
+  std::uint64_t fields[25] = {};
+  for (int number = 3; number <= 24; ++number) {
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    if (rest.empty()) return std::nullopt;
+    const std::size_t end = std::min(rest.find(' '), rest.size());
+    const std::string_view word = rest.substr(0, end);
+    rest.remove_prefix(end);
+    if (number != 14 && number != 15 && number != 22 && number != 24) continue;
+    const auto [ptr, ec] = std::from_chars(word.data(), word.data() + word.size(), fields[number]);
+    if (ec != std::errc() || ptr != word.data() + word.size()) return std::nullopt;
+  }
+  return StatFigures{std::move(*name), fields[14], fields[15], fields[22], static_cast<std::int64_t>(fields[24])};
+}
+
+std::optional<std::string> long_name_from_cmdline(std::string_view cmdline, std::string_view comm) {
+  constexpr std::size_t CUT = 15;
+  if (comm.size() != CUT) return std::nullopt;
+  std::string_view program = cmdline.substr(0, std::min(cmdline.find('\0'), cmdline.size()));
+  if (const std::size_t slash = program.rfind('/'); slash != std::string_view::npos) program.remove_prefix(slash + 1);
+  if (program.size() <= CUT || !program.starts_with(comm)) return std::nullopt;
+  return std::string(program);
 }
 
 }  // namespace tavro::platform::proc

@@ -21,4 +21,18 @@ std::string pretty_name_from_os_release(std::string_view os_release);
 // The first "model name" (x86) or "Hardware"/"Processor" text (ARM) of /proc/cpuinfo, trimmed.
 std::string model_from_cpuinfo(std::string_view cpuinfo);
 
+// The figures of /proc/[pid]/stat that measure a process between readings, in the kernel's units
+// (clock ticks and pages).
+struct StatFigures {
+  std::string name;
+  std::uint64_t user_ticks = 0;
+  std::uint64_t system_ticks = 0;
+  std::uint64_t start_ticks = 0;  // since boot
+  std::int64_t resident_pages = 0;
+};
+std::optional<StatFigures> figures_from_stat(std::string_view stat);
+// The kernel keeps only the first 15 bytes of a program's name; when `comm` is that cut form, the
+// file name of the program in /proc/[pid]/cmdline is the whole name. Absent otherwise.
+std::optional<std::string> long_name_from_cmdline(std::string_view cmdline, std::string_view comm);
+
 }  // namespace tavro::platform::proc

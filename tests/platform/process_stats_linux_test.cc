@@ -1,0 +1,142 @@
+#include "platform/linux/process_stats_linux.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "fakes/temp_dir.h"
+#include "platform/linux/metrics_parse.h"
+#include "platform/linux/proc_parse.h"
+
+namespace tavro::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A /proc/[pid]/stat line: the fields after the name up to rsslim, with the given CPU ticks,
+// start and resident pages. Priority and nice are negative, as for a real-time task.
+std::string stat_line(int pid, const std::string& name, int utime, int stime, long start, long rss) {
+  return std::to_string(pid) + " (" + name + ") S 1 " + std::to_string(pid) + " " + std::to_string(pid) +
+         " 0 -1 4194560 1200 0 3 0 " + std::to_string(utime) + " " + std::to_string(stime) + " 0 0 -2 -5 4 0 " +
+         std::to_string(start) + " 987654321 " + std::to_string(rss) + " 18446744073709551615 1 1 0 0 0 0 0\n";
+}
+
+void write(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(ProcStatFigures, ReadsTimesStartAndMemory) {
+  const auto f = proc::figures_from_stat(stat_line(42, "Web Content (x) )", 250, 150, 98765, 2048));
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->name, "Web Content (x) )");  // up to the last parenthesis
+  EXPECT_EQ(f->user_ticks, 250u);
+  EXPECT_EQ(f->system_ticks, 150u);
+  EXPECT_EQ(f->start_ticks, 98765u);
+  EXPECT_EQ(f->resident_pages, 2048);
+
+  const char* broken[] = {"", "42 (short) S 1 2 3\n", "42 no name S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22\n",
+                          "42 (x) S 1 1 1 0 -1 0 0 0 0 0 ab 1 0 0 20 0 1 0 5 100 7 0\n"};
+  for (const char* text : broken) EXPECT_FALSE(proc::figures_from_stat(text)) << text;
+}
+
+TEST(ProcStatFigures, LongNameFromCommandLine) {
+  struct Case {
+    std::string cmdline;
+    std::string comm;
+    std::optional<std::string> name;
+  };
+  using namespace std::string_literals;
+  const Case cases[] = {
+      {"/usr/libexec/gnome-shell-calendar-server\0--flag\0"s, "gnome-shell-cal", "gnome-shell-calendar-server"},
+      {"evolution-addressbook-factory\0"s, "evolution-addre", "evolution-addressbook-factory"},
+      {"/usr/bin/bash\0"s, "bash", std::nullopt},                          // comm was not cut
+      {"sshd: tester@pts/0\0"s, "sshd-session-ab", std::nullopt},          // rewritten command line
+      {""s, "kworker/u16:2-e", std::nullopt},                              // kernel thread
+      {"/opt/gnome-shell-cal\0"s, "gnome-shell-cal", std::nullopt},  // just as long: nothing to add
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(proc::long_name_from_cmdline(cases[i].cmdline, cases[i].comm), cases[i].name) << "case " << i;
+  }
+}
+
+TEST(NetDev, SumsEveryInterface) {
+  const char* text =
+      "Inter-|   Receive                                                |  Transmit\n"
+      " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs drop fifo colls carrier compressed\n"
+      "    lo:    1000      10    0    0    0     0          0         0     1000      10    0    0    0     0       0          0\n"
+      "  eth0:123456789012 200 0 0 0 0 0 0 98765 150 0 0 0 0 0 0\n"
+      " wlan0: 500 5 0 0 0 0 0 0 700 7 0 0 0 0 0 0\n";
+  const auto counters = metrics::network_from_net_dev(text);
+  ASSERT_TRUE(counters);
+  EXPECT_EQ(counters->bytes_received, 1000u + 123456789012u + 500u);
+  EXPECT_EQ(counters->bytes_sent, 1000u + 98765u + 700u);
+  EXPECT_FALSE(metrics::network_from_net_dev("Inter-|   Receive\n face |bytes\n"));
+  EXPECT_FALSE(metrics::network_from_net_dev("eth0: 1 2 3\n"));
+}
+
+TEST(BootTime, FromProcStat) {
+  EXPECT_EQ(metrics::boot_time_from_stat("cpu 1 2 3 4 5\nbtime 1700000000\nprocesses 5\n"), 1700000000);
+  EXPECT_FALSE(metrics::boot_time_from_stat("cpu 1 2 3 4 5\n"));
+  EXPECT_FALSE(metrics::boot_time_from_stat("btime soon\n"));
+}
+
+TEST(LinuxProcessStats, ReadsALaidOutProc) {
+  fakes::TempDir tmp;
+  const fs::path proc = tmp / "proc";
+  write(proc / "1/stat", stat_line(1, "systemd", 250, 150, 3, 3000));
+  write(proc / "12/stat", stat_line(12, "gnome-shell-cal", 5, 5, 900, 10));
+  write(proc / "12/cmdline", std::string("/usr/libexec/gnome-shell-calendar-server\0", 42));
+  write(proc / "7/stat", stat_line(7, "kworker/0:1", 0, 30, 20, 0));
+  fs::create_directories(proc / "13");  // ended between the listing and the read
+  write(proc / "self/stat", stat_line(99, "self", 0, 0, 0, 0));
+  write(proc / "net/dev", "h\nh\n lo: 10 0 0 0 0 0 0 0 20 0 0 0 0 0 0 0\n");
+  write(proc / "stat", "cpu 1 2 3 4 5\nbtime 1700000000\n");
+
+  const LinuxProcessStats stats(proc, ProcUnits{100, 4096});
+  const auto list = stats.list_processes();
+  ASSERT_TRUE(list) << list.error().message;
+  ASSERT_EQ(list->size(), 3u);
+  const ProcessSample& init = (*list)[0];
+  EXPECT_EQ(init.pid, 1);
+  EXPECT_EQ(init.name, "systemd");
+  EXPECT_EQ(init.cpu_seconds, 4.0);
+  EXPECT_EQ(init.resident_bytes, 3000 * 4096);
+  EXPECT_EQ(init.start_mark, 3u);
+  EXPECT_EQ((*list)[1].pid, 7);
+  EXPECT_EQ((*list)[1].resident_bytes, 0);
+  EXPECT_EQ((*list)[2].name, "gnome-shell-calendar-server");
+
+  const auto net = stats.read_network_counters();
+  ASSERT_TRUE(net);
+  EXPECT_EQ(net->bytes_received, 10u);
+  EXPECT_EQ(net->bytes_sent, 20u);
+  const auto boot = stats.read_boot_time();
+  ASSERT_TRUE(boot);
+  EXPECT_EQ(boot->time_since_epoch(), std::chrono::seconds{1700000000});
+
+  const LinuxProcessStats missing(tmp / "nowhere");
+  EXPECT_FALSE(missing.list_processes());
+  EXPECT_FALSE(missing.read_network_counters());
+  EXPECT_FALSE(missing.read_boot_time());
+}
+
+TEST(LinuxProcessStats, SeesThisProcessOnTheRealSystem) {
+  const LinuxProcessStats stats;
+  const auto list = stats.list_processes();
+  ASSERT_TRUE(list) << list.error().message;
+  const int self = static_cast<int>(::getpid());
+  const auto it = std::find_if(list->begin(), list->end(), [&](const ProcessSample& p) { return p.pid == self; });
+  ASSERT_NE(it, list->end());
+  EXPECT_EQ(it->name, "platform_tests");
+  EXPECT_GT(it->resident_bytes.value_or(0), 0);
+  EXPECT_TRUE(it->cpu_seconds);
+  EXPECT_TRUE(stats.read_network_counters());
+  const auto boot = stats.read_boot_time();
+  ASSERT_TRUE(boot);
+  EXPECT_LT(*boot, std::chrono::system_clock::now());
+}
+
+}  // namespace
+}  // namespace tavro::platform
