@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "scan/file_digest.h"
 #include "scan/size.h"
@@ -22,47 +25,43 @@ namespace {
 
 constexpr std::size_t PROGRESS_STEP = 100;
 constexpr unsigned MAX_DIGEST_THREADS = 8;
+// Same-size files are compared on this many first bytes before any is digested in full.
+constexpr std::size_t HEAD_BYTES = 4096;
 
 bool skipped_dir(const fs::path& dir) {
   const std::string name = dir.filename().string();
   return std::find(SKIP_DIRS.begin(), SKIP_DIRS.end(), name) != SKIP_DIRS.end();
 }
 
-// Digests the files of `todo` (candidate numbers, ascending) on worker threads. The owner opens
-// the work up to a candidate number step by step, so that nothing past a progress call is read
-// before that call has returned.
-class DigestPool {
+// Runs numbered jobs on a few helper threads and the calling thread. Each run returns when all
+// its jobs are done, so that the owner decides when files past a progress call may be read.
+class TaskPool {
  public:
-  DigestPool(const std::vector<Candidate>& candidates, std::vector<std::size_t> todo)
-      : candidates_(candidates), todo_(std::move(todo)), digests_(candidates.size()) {
-    unsigned n = std::max(1u, std::min(std::thread::hardware_concurrency(), MAX_DIGEST_THREADS));
-    n = static_cast<unsigned>(std::min<std::size_t>(n, todo_.size()));
+  explicit TaskPool(unsigned helpers) {
     try {
-      for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { work(); });
+      for (unsigned i = 0; i < helpers; ++i) helpers_.emplace_back([this] { help(); });
     } catch (...) {
       stop_and_join();
       throw;
     }
   }
-  ~DigestPool() { stop_and_join(); }
-  DigestPool(const DigestPool&) = delete;
-  DigestPool& operator=(const DigestPool&) = delete;
+  ~TaskPool() { stop_and_join(); }
+  TaskPool(const TaskPool&) = delete;
+  TaskPool& operator=(const TaskPool&) = delete;
 
-  // Lets the workers take every candidate numbered below `end`.
-  void open_up_to(std::size_t end) {
-    {
-      std::lock_guard lock(mutex_);
-      opened_ = static_cast<std::size_t>(std::lower_bound(todo_.begin(), todo_.end(), end) - todo_.begin());
-    }
-    more_work_.notify_all();
-  }
-  // Waits until every opened candidate has its digest (or has failed to be read).
-  void wait_opened() {
+  // Calls job(0) ... job(count - 1); the job must not throw.
+  void run(std::size_t count, const std::function<void(std::size_t)>& job) {
     std::unique_lock lock(mutex_);
-    work_done_.wait(lock, [this] { return finished_ == opened_; });
+    job_ = &job;
+    count_ = count;
+    next_ = 0;
+    finished_ = 0;
+    more_work_.notify_all();
+    take_jobs(lock);
+    work_done_.wait(lock, [this] { return finished_ == count_; });
+    job_ = nullptr;
+    count_ = next_ = finished_ = 0;
   }
-  // After wait_opened(): the digests, absent for files not digested or not readable.
-  const std::vector<std::optional<std::string>>& digests() const { return digests_; }
 
  private:
   void stop_and_join() {
@@ -71,45 +70,51 @@ class DigestPool {
       stop_ = true;
     }
     more_work_.notify_all();
-    for (std::thread& t : workers_) t.join();
-    workers_.clear();
+    for (std::thread& t : helpers_) t.join();
+    helpers_.clear();
   }
 
-  void work() {
+  void help() {
+    std::unique_lock lock(mutex_);
     for (;;) {
-      std::size_t index = 0;
-      {
-        std::unique_lock lock(mutex_);
-        more_work_.wait(lock, [this] { return stop_ || taken_ < opened_; });
-        if (stop_) return;
-        index = todo_[taken_++];
-      }
-      std::optional<std::string> digest;
-      try {
-        digest = md5_of_file(candidates_[index].path);
-      } catch (...) {
-        digest.reset();  // out of memory for the buffer: treated as unreadable
-      }
-      {
-        std::lock_guard lock(mutex_);
-        digests_[index] = std::move(digest);
-        ++finished_;
-      }
-      work_done_.notify_all();
+      more_work_.wait(lock, [this] { return stop_ || next_ < count_; });
+      if (stop_) return;
+      take_jobs(lock);
     }
   }
 
-  const std::vector<Candidate>& candidates_;
-  const std::vector<std::size_t> todo_;
-  std::vector<std::optional<std::string>> digests_;
+  void take_jobs(std::unique_lock<std::mutex>& lock) {
+    while (next_ < count_) {
+      const std::size_t index = next_++;
+      const auto& job = *job_;
+      lock.unlock();
+      job(index);
+      lock.lock();
+      if (++finished_ == count_) work_done_.notify_all();
+    }
+  }
+
   std::mutex mutex_;
   std::condition_variable more_work_;
   std::condition_variable work_done_;
-  std::size_t opened_ = 0;
-  std::size_t taken_ = 0;
+  const std::function<void(std::size_t)>* job_ = nullptr;
+  std::size_t count_ = 0;
+  std::size_t next_ = 0;
   std::size_t finished_ = 0;
   bool stop_ = false;
-  std::vector<std::thread> workers_;  // last: started once everything above exists
+  std::vector<std::thread> helpers_;  // last: started once everything above exists
+};
+
+// Digests are CPU work: one thread per core, bounded; two when the core count is unknown.
+unsigned digest_threads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 2u : std::min(cores, MAX_DIGEST_THREADS);
+}
+
+// What the search learns about one candidate, written only by the job that reads the file.
+struct Reading {
+  std::optional<FileHead> head;
+  std::optional<std::string> digest;
 };
 
 DuplicateGroup make_group(const std::vector<Candidate>& candidates, const std::vector<std::size_t>& members) {
@@ -140,14 +145,19 @@ std::vector<Candidate> collect_candidates(const fs::path& folder, std::size_t ma
     std::error_code ec;
     fs::directory_iterator it(dir, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+      // The entry's type comes from the listing where it can: one status call per file, for
+      // its size, instead of two.
       std::error_code entry_ec;
-      const fs::file_status st = it->symlink_status(entry_ec);
-      if (entry_ec || fs::is_symlink(st)) continue;
-      if (fs::is_directory(st)) {
+      const bool link = it->is_symlink(entry_ec);
+      if (entry_ec || link) continue;
+      const bool folder_entry = it->is_directory(entry_ec);
+      if (entry_ec) continue;
+      if (folder_entry) {
         if (!skipped_dir(it->path())) subdirs.push_back(it->path());
         continue;
       }
-      if (!fs::is_regular_file(st)) continue;
+      const bool regular = it->is_regular_file(entry_ec);
+      if (entry_ec || !regular) continue;
       const std::uintmax_t size = it->file_size(entry_ec);
       if (entry_ec) continue;
       if (static_cast<std::int64_t>(size) >= min_size) out.push_back({it->path(), static_cast<std::int64_t>(size)});
@@ -166,32 +176,68 @@ Result<std::vector<DuplicateGroup>> group_duplicates(const std::vector<Candidate
   // A file whose size no other candidate has cannot have a twin, so it is never read.
   std::unordered_map<std::int64_t, int> same_size;
   for (const Candidate& c : candidates) ++same_size[c.size];
-  std::vector<std::size_t> todo;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (same_size[candidates[i].size] > 1) todo.push_back(i);
-  }
+  std::size_t sized = 0;
+  for (const Candidate& c : candidates) sized += same_size[c.size] > 1 ? 1 : 0;
 
-  std::vector<std::optional<std::string>> digests;
-  {
-    DigestPool pool(candidates, std::move(todo));
-    if (!progress_cb) {
-      pool.open_up_to(n);
-    } else {
-      for (std::size_t start = 0; start < n; start += PROGRESS_STEP) {
-        pool.wait_opened();  // the figure given is the number of files done
-        if (Result<> r = progress_cb(static_cast<int>(start), static_cast<int>(n)); !r) return std::unexpected(r.error());
-        pool.open_up_to(std::min(n, start + PROGRESS_STEP));
+  std::vector<Reading> readings(n);
+  // Files by (size, first bytes), in candidate order; the views point into `readings`.
+  std::map<std::pair<std::int64_t, std::string_view>, std::vector<std::size_t>> by_head;
+  const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(digest_threads(), std::max<std::size_t>(sized, 1)));
+  TaskPool pool(threads - 1);
+  const auto read_heads = [&](const std::vector<std::size_t>& todo) {
+    pool.run(todo.size(), [&](std::size_t k) {
+      Reading& r = readings[todo[k]];
+      try {
+        r.head = read_head(candidates[todo[k]].path, HEAD_BYTES);
+      } catch (...) {
+        r.head.reset();  // out of memory: treated as unreadable
       }
+    });
+  };
+  const auto digest = [&](const std::vector<std::size_t>& todo) {
+    pool.run(todo.size(), [&](std::size_t k) {
+      Reading& r = readings[todo[k]];
+      try {
+        // The head is not read again: it is the whole file, or where the digest starts.
+        r.digest = r.head->whole ? md5_of_bytes(r.head->bytes) : md5_of_file(candidates[todo[k]].path, r.head->bytes);
+      } catch (...) {
+        r.digest.reset();
+      }
+    });
+  };
+
+  const std::size_t step = progress_cb ? PROGRESS_STEP : n;
+  for (std::size_t start = 0; start < n; start += step) {
+    if (progress_cb) {
+      if (Result<> r = progress_cb(static_cast<int>(start), static_cast<int>(n)); !r) return std::unexpected(r.error());
     }
-    pool.wait_opened();
-    digests = pool.digests();
+    const std::size_t end = std::min(n, start + step);
+    std::vector<std::size_t> heads;
+    for (std::size_t i = start; i < end; ++i) {
+      if (same_size[candidates[i].size] > 1) heads.push_back(i);
+    }
+    read_heads(heads);
+    // A file is digested once another shares its head; the first of them, perhaps from an
+    // earlier window, only then.
+    std::vector<std::size_t> todo;
+    for (const std::size_t i : heads) {
+      if (!readings[i].head) continue;
+      std::vector<std::size_t>& same = by_head[{candidates[i].size, readings[i].head->bytes}];
+      same.push_back(i);
+      if (same.size() == 2) todo.push_back(same.front());
+      if (same.size() >= 2) todo.push_back(i);
+    }
+    // Largest first, so that no thread is left with a big file at the end.
+    std::stable_sort(todo.begin(), todo.end(),
+                     [&](std::size_t a, std::size_t b) { return candidates[a].size > candidates[b].size; });
+    digest(todo);
   }
 
   std::map<std::string, std::size_t> group_of;
   std::vector<std::vector<std::size_t>> members;
   for (std::size_t i = 0; i < n; ++i) {
-    if (!digests[i]) continue;
-    const auto [it, fresh] = group_of.emplace(*digests[i], members.size());
+    if (!readings[i].digest) continue;
+    const auto [it, fresh] = group_of.emplace(*readings[i].digest, members.size());
     if (fresh) members.emplace_back();
     members[it->second].push_back(i);
   }

@@ -1,10 +1,9 @@
 #include "scan/size.h"
 
 #include <cstdio>
-#include <system_error>
-#include <vector>
 
 #include "base/rounding.h"
+#include "platform/file_walk.h"
 #include "storage/thresholds.h"
 
 namespace tavro::scan {
@@ -28,38 +27,10 @@ std::string fmt_size(std::int64_t bytes) {
   return buf;
 }
 
-namespace {
-
-std::int64_t walk_size(const fs::path& folder, const platform::FileOwnership* ownership) {
-  std::int64_t total = 0;
-  std::vector<fs::path> pending{folder};
-  while (!pending.empty()) {
-    const fs::path dir = std::move(pending.back());
-    pending.pop_back();
-    std::error_code ec;
-    fs::directory_iterator it(dir, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-      std::error_code entry_ec;
-      const fs::file_status st = it->symlink_status(entry_ec);
-      if (entry_ec || fs::is_symlink(st)) continue;
-      if (ownership && !ownership->owned_by_user(it->path())) continue;
-      if (fs::is_directory(st)) {
-        pending.push_back(it->path());
-      } else if (fs::is_regular_file(st)) {
-        const std::uintmax_t size = it->file_size(entry_ec);
-        if (!entry_ec) total += static_cast<std::int64_t>(size);
-      }
-    }
-  }
-  return total;
-}
-
-}  // namespace
-
-std::int64_t dir_size(const fs::path& folder) { return walk_size(folder, nullptr); }
+std::int64_t dir_size(const fs::path& folder) { return platform::regular_files_size(folder); }
 
 std::int64_t owned_dir_size(const fs::path& folder, const platform::FileOwnership& ownership) {
-  return walk_size(folder, &ownership);
+  return platform::regular_files_size(folder, [&](const fs::path& entry) { return !ownership.owned_by_user(entry); });
 }
 
 }  // namespace tavro::scan

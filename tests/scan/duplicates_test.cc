@@ -169,3 +169,90 @@ TEST_F(Duplicates, DownloadsInsideOneDriveIsNotSearched) {
 
 }  // namespace
 }  // namespace tavro::scan
+
+namespace tavro::scan {
+namespace {
+
+// Writes `size` bytes of `fill`, then the given bytes over it at their offsets.
+void write_patched(const fs::path& path, std::size_t size, char fill, const std::vector<std::pair<std::size_t, char>>& patches) {
+  std::string bytes(size, fill);
+  for (const auto& [at, c] : patches) bytes[at] = c;
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(DuplicateHeads, SameSizeFilesAreGroupedOnlyWhenEqualThroughout) {
+  // Around the 4096 bytes compared first, and files that end within them.
+  const struct {
+    std::size_t size;
+    std::vector<std::pair<std::size_t, char>> second;  // where the second file differs
+    bool grouped;
+  } cases[] = {
+      {60000, {}, true},
+      {60000, {{0, 'y'}}, false},
+      {60000, {{4095, 'y'}}, false},
+      {60000, {{4096, 'y'}}, false},
+      {60000, {{59999, 'y'}}, false},
+      {4096, {}, true},
+      {4096, {{4095, 'y'}}, false},
+      {4097, {{4096, 'y'}}, false},
+      {4097, {}, true},
+      {100, {}, true},
+      {100, {{50, 'y'}}, false},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    fakes::TempDir tmp;
+    write_patched(tmp / "a", cases[i].size, 'x', {});
+    write_patched(tmp / "b", cases[i].size, 'x', cases[i].second);
+    const auto size = static_cast<std::int64_t>(cases[i].size);
+    const auto groups = group_duplicates({{tmp / "a", size}, {tmp / "b", size}}, {});
+    ASSERT_TRUE(groups.has_value()) << "case " << i;
+    EXPECT_EQ(groups->size(), cases[i].grouped ? 1u : 0u) << "case " << i;
+  }
+}
+
+TEST(DuplicateHeads, TwinsFarApartAcrossProgressWindowsAreFound) {
+  // The first of the pair is read for its head long before its twin comes up.
+  fakes::TempDir tmp;
+  std::vector<Candidate> candidates;
+  for (int i = 0; i < 250; ++i) {
+    const fs::path p = tmp / ("f" + std::to_string(i));
+    const bool twin = i == 3 || i == 230;
+    const std::size_t size = twin ? 70000 : 60000 + static_cast<std::size_t>(i);
+    write_patched(p, size, twin ? 't' : 'o', {});
+    candidates.push_back({p, static_cast<std::int64_t>(size)});
+  }
+  std::vector<int> calls;
+  const auto groups = group_duplicates(candidates, [&](int done, int) -> Result<> {
+    calls.push_back(done);
+    return {};
+  });
+  ASSERT_TRUE(groups.has_value());
+  ASSERT_EQ(groups->size(), 1u);
+  EXPECT_EQ((*groups)[0].files[0].name, "f3");
+  EXPECT_EQ((*groups)[0].files[1].name, "f230");
+  EXPECT_EQ(calls, (std::vector<int>{0, 100, 200}));
+}
+
+TEST(DuplicateHeads, NoFileAtOrPastTheFigureIsReadBeforeTheCall) {
+  // Candidate 150 only becomes a copy of candidate 0 while the call for 100 runs: had it been
+  // read earlier, it would not be found.
+  fakes::TempDir tmp;
+  std::vector<Candidate> candidates;
+  for (int i = 0; i < 200; ++i) {
+    const fs::path p = tmp / ("f" + std::to_string(i));
+    const std::size_t size = (i == 0 || i == 150) ? 80000 : 60000 + static_cast<std::size_t>(i);
+    write_patched(p, size, i == 150 ? 'b' : 'a', {});
+    candidates.push_back({p, static_cast<std::int64_t>(size)});
+  }
+  const auto groups = group_duplicates(candidates, [&](int done, int) -> Result<> {
+    if (done == 100) write_patched(tmp / "f150", 80000, 'a', {});
+    return {};
+  });
+  ASSERT_TRUE(groups.has_value());
+  ASSERT_EQ(groups->size(), 1u);
+  EXPECT_EQ((*groups)[0].files[1].name, "f150");
+}
+
+}  // namespace
+}  // namespace tavro::scan

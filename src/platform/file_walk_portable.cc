@@ -1,0 +1,43 @@
+// The walk through std::filesystem, for systems without a backend of their own. The Linux
+// backend (linux/file_walk_linux.cc) saves a status call per entry.
+#ifdef _WIN32
+
+#include "platform/file_walk.h"
+
+#include <system_error>
+#include <vector>
+
+namespace tavro::platform {
+
+namespace fs = std::filesystem;
+
+std::int64_t regular_files_size(const fs::path& folder, const SkipEntry& skip) {
+  std::int64_t total = 0;
+  std::vector<fs::path> pending{folder};
+  while (!pending.empty()) {
+    const fs::path dir = std::move(pending.back());
+    pending.pop_back();
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+      std::error_code entry_ec;
+      const bool link = it->is_symlink(entry_ec);
+      if (entry_ec || link) continue;
+      const fs::file_type type = it->status(entry_ec).type();
+      if (entry_ec) continue;
+      if (type != fs::file_type::directory && type != fs::file_type::regular) continue;
+      if (skip && skip(it->path())) continue;
+      if (type == fs::file_type::directory) {
+        pending.push_back(it->path());
+        continue;
+      }
+      const std::uintmax_t size = it->file_size(entry_ec);
+      if (!entry_ec) total += static_cast<std::int64_t>(size);
+    }
+  }
+  return total;
+}
+
+}  // namespace tavro::platform
+
+#endif  // _WIN32
