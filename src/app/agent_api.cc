@@ -2,6 +2,8 @@
 
 #include "app/settings_methods.h"
 #include "base/error_log.h"
+#include "monitor/hud_api.h"
+#include "monitor/hud_system.h"
 #include "monitor/sampler.h"
 #include "scan/report.h"
 #include "scan/scan_service.h"
@@ -22,12 +24,16 @@ AgentAPI::AgentAPI(AppServices services) : services_(std::move(services)), pendi
   scans_ = std::make_unique<scan::ScanService>(*scanner_, services_.db, services_.platform, services_.paths.reports,
                                                std::move(hooks));
   sampler_ = std::make_unique<monitor::Sampler>(services_.metrics, services_.probe, services_.platform.clock);
+  hud_api_ = std::make_unique<monitor::MonitorHudAPI>(
+      monitor::HudSources{services_.metrics, services_.probe, services_.process_stats, services_.platform.clock});
+  hud_system_ = std::make_unique<monitor::HudSystem>();
 
   add_settings_methods(methods_, services_.db);
   methods_.add("confirm_action", {{"token", std::nullopt}},
                [this](const MethodArgs& a) { return confirm_action(a.text(0)); });
   add_scan_methods();
   add_monitor_methods();
+  add_hud_methods();
 }
 
 AgentAPI::~AgentAPI() {
@@ -43,6 +49,17 @@ void AgentAPI::_show_notification(const std::string& title, const std::string& m
 void AgentAPI::call_async(std::string method, Json args, std::function<void(CallResult)> done) {
   calls_.spawn("bridge:" + method, [this, method = std::move(method), args = std::move(args),
                                     done = std::move(done)] { done(methods_.call(method, args)); });
+}
+
+void AgentAPI::call_hud_async(std::string method, Json args, std::function<void(CallResult)> done) {
+  calls_.spawn("hud:" + method, [this, method = std::move(method), args = std::move(args),
+                                 done = std::move(done)] { done(hud_methods_.call(method, args)); });
+}
+
+void AgentAPI::attach_hud(monitor::HudWindowOps& window) {
+  hud_api_->set_window(&window);
+  hud_system_->start_hud_system(window);
+  hud_attached_.store(true);
 }
 
 void AgentAPI::set_window(PushTarget* window) {

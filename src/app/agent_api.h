@@ -24,7 +24,10 @@ class ScanService;
 }  // namespace tavro::scan
 namespace tavro::monitor {
 class Sampler;
-}
+class MonitorHudAPI;
+class HudSystem;
+class HudWindowOps;
+}  // namespace tavro::monitor
 
 namespace tavro::app {
 
@@ -43,6 +46,12 @@ class AgentAPI {
   void call_async(std::string method, Json args, std::function<void(CallResult)> done);
   // The same on the calling thread.
   CallResult call(const std::string& method, const Json& args) const { return methods_.call(method, args); }
+
+  // A call from the HUD page to its own facade (MonitorHudAPI), answered like call_async.
+  void call_hud_async(std::string method, Json args, std::function<void(CallResult)> done);
+  // The HUD window, once it exists: the HUD facade and the HUD operations act on it.
+  void attach_hud(monitor::HudWindowOps& window);
+  monitor::HudSystem& hud_system() { return *hud_system_; }
 
   // Binds the facade to the main window (the push target) and starts its background threads.
   // For the entry routine only; it is not a bridge method.
@@ -65,14 +74,19 @@ class AgentAPI {
   bool open_report(const std::string& uri);
   void add_scan_methods();
   void add_monitor_methods();
+  void add_hud_methods();
 
   AppServices services_;
   MethodTable methods_;
+  MethodTable hud_methods_;
   PendingConfirmations pending_;
   std::atomic<PushTarget*> window_{nullptr};
   std::unique_ptr<scan::SystemScanner> scanner_;
   std::unique_ptr<scan::ScanService> scans_;
   std::unique_ptr<monitor::Sampler> sampler_;
+  std::unique_ptr<monitor::MonitorHudAPI> hud_api_;
+  std::unique_ptr<monitor::HudSystem> hud_system_;
+  std::atomic<bool> hud_attached_{false};
   TaskGroup calls_;  // declared last: destroyed first, so calls in flight end before the rest
 };
 

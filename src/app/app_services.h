@@ -6,6 +6,7 @@
 #include "platform/metrics_source.h"
 #include "platform/notifier.h"
 #include "platform/platform.h"
+#include "platform/process_stats.h"
 #include "platform/system_probe.h"
 
 namespace tavro::storage {
@@ -23,6 +24,7 @@ struct AppServices {
   const platform::Autostart& autostart;
   const platform::FileOwnership& ownership;
   const platform::MetricsSource& metrics;
+  const platform::ProcessStats& process_stats;
   platform::Notifier& notifier;
 };
 

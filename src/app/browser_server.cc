@@ -117,22 +117,32 @@ void BrowserServer::install_routes(bool test_hooks) {
     res.set_content(hud_page_, "text/html; charset=utf-8");
   });
 
-  s.Post("/api/call", [this](const httplib::Request& req, httplib::Response& res) {
-    const Json body = Json::parse(req.body, nullptr, false);
-    if (body.is_discarded() || !body.is_object() || !body.contains("method") || !body["method"].is_string()) {
-      reply_json(res, 400, {{"ok", false}, {"error", "A call is {\"method\": text, \"args\": list}"}});
-      return;
-    }
-    std::promise<CallResult> answer;
-    auto future = answer.get_future();
-    api_.call_async(body["method"].get<std::string>(), body.value("args", Json::array()),
-                    [&answer](CallResult r) { answer.set_value(std::move(r)); });
-    const CallResult r = future.get();
-    if (r.ok)
-      reply_json(res, 200, {{"ok", true}, {"value", r.value}});
-    else
-      reply_json(res, 200, {{"ok", false}, {"error", r.error}});
-  });
+  // The main page's facade and the HUD page's facade take their calls the same way.
+  auto take_calls = [this](bool hud) {
+    return [this, hud](const httplib::Request& req, httplib::Response& res) {
+      const Json body = Json::parse(req.body, nullptr, false);
+      if (body.is_discarded() || !body.is_object() || !body.contains("method") || !body["method"].is_string()) {
+        reply_json(res, 400, {{"ok", false}, {"error", "A call is {\"method\": text, \"args\": list}"}});
+        return;
+      }
+      std::promise<CallResult> answer;
+      auto future = answer.get_future();
+      auto done = [&answer](CallResult r) { answer.set_value(std::move(r)); };
+      std::string method = body["method"].get<std::string>();
+      Json args = body.contains("args") ? body["args"] : Json::array();
+      if (hud)
+        api_.call_hud_async(std::move(method), std::move(args), std::move(done));
+      else
+        api_.call_async(std::move(method), std::move(args), std::move(done));
+      const CallResult r = future.get();
+      if (r.ok)
+        reply_json(res, 200, {{"ok", true}, {"value", r.value}});
+      else
+        reply_json(res, 200, {{"ok", false}, {"error", r.error}});
+    };
+  };
+  s.Post("/api/call", take_calls(false));
+  s.Post("/api/hud/call", take_calls(true));
 
   s.Get("/api/events", [this](const httplib::Request&, httplib::Response& res) {
     auto stream = hub_.subscribe();

@@ -17,9 +17,9 @@ std::string reply_script(const Json& id, const CallResult& result) {
          to_json_text(value) + ")";
 }
 
-void connect_window_bridge(AgentAPI& api, platform::Desktop& desktop, platform::WebWindow& window,
+void connect_window_bridge(BridgeCaller caller, platform::Desktop& desktop, platform::WebWindow& window,
                            std::function<void(const std::string&, bool)> on_delivered) {
-  window.on_message = [&api, &desktop, &window, on_delivered](const std::string& text) {
+  window.on_message = [caller, &desktop, &window, on_delivered](const std::string& text) {
     const Json message = Json::parse(text, nullptr, false);
     if (message.is_discarded() || !message.is_object() || !message.contains("id")) return;  // not ours to answer
     const Json id = message["id"];
@@ -36,7 +36,7 @@ void connect_window_bridge(AgentAPI& api, platform::Desktop& desktop, platform::
       answer({false, nullptr, "A call needs a method name"});
       return;
     }
-    api.call_async(method.get<std::string>(), message.value("args", Json::array()), std::move(answer));
+    caller(method.get<std::string>(), message.value("args", Json::array()), std::move(answer));
   };
 }
 

@@ -25,7 +25,8 @@ class WindowPushTarget final : public PushTarget {
 // The desktop transport: the page posts {id, method, args}; each call runs on a worker thread
 // and its answer comes back as window.__tavro.reply(id, ok, value) on the toolkit thread.
 // on_delivered (tests) learns, per call, whether the reply ran in the page.
-void connect_window_bridge(AgentAPI& api, platform::Desktop& desktop, platform::WebWindow& window,
+using BridgeCaller = std::function<void(std::string method, Json args, std::function<void(CallResult)> done)>;
+void connect_window_bridge(BridgeCaller caller, platform::Desktop& desktop, platform::WebWindow& window,
                            std::function<void(const std::string& method, bool delivered)> on_delivered = {});
 
 // The reply script for one call.

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "monitor/hud_system.h"
 #include "storage/database.h"
 #include "storage/product.h"
 
@@ -39,9 +40,14 @@ void DesktopShell::start() {
   main_->on_first_paint = [this] { test_hook("main page painted"); };
   main_->on_back_requested = [this] { main_->reload_page(); };
   // The window icon is set 1 s after the window shows, once the application icon exists.
-  connect_window_bridge(api_, desktop_, *main_, [this](const std::string& method, bool delivered) {
-    test_hook("reply " + method + (delivered ? " delivered" : " undelivered"));
-  });
+  connect_window_bridge(
+      [this](std::string method, Json args, std::function<void(CallResult)> done) {
+        api_.call_async(std::move(method), std::move(args), std::move(done));
+      },
+      desktop_, *main_,
+      [this](const std::string& method, bool delivered) {
+        test_hook("reply " + method + (delivered ? " delivered" : " undelivered"));
+      });
   main_push_ = std::make_unique<WindowPushTarget>(desktop_, *main_);
   api_.set_window(main_push_.get());
 
@@ -56,26 +62,33 @@ void DesktopShell::start() {
   hud_spec.channel = "tavro_hud";
   hud_spec.share_process_with = main_.get();
   hud_ = desktop_.create_window(hud_spec);
+  hud_ops_ = std::make_unique<HudWindow>(desktop_, *hud_);
+  connect_window_bridge(
+      [this](std::string method, Json args, std::function<void(CallResult)> done) {
+        api_.call_hud_async(std::move(method), std::move(args), std::move(done));
+      },
+      desktop_, *hud_);
   hud_->on_shown = [this] {
+    hud_ops_->note_shown();
     desktop_.post([this] { place_hud(); }, 300);
   };
   hud_->on_closing = [this] {
     hud_->eval("_hudPollStop()");
-    hud_->hide();  // the HUD only ever hides; it lives as long as the process
-    return false;
+    return hud_ops_->closing_allowed();
   };
+  // The HUD system's own closing rule makes closing the HUD only hide it.
+  api_.attach_hud(*hud_ops_);
   // Never left showing at start-up.
-  desktop_.post([this] { hud_->hide(); }, 1500);
+  desktop_.post([this] { hud_ops_->hide(); }, 1500);
 
   start_tray();
 }
 
 void DesktopShell::place_hud() {
   if (!hud_->visible()) return;
-  hud_->set_keep_above(true);
-  const platform::ScreenArea area = desktop_.screen_area();
-  hud_->move(area.x + area.width - kHudWidth - kHudMargin, area.y + kHudMargin);
-  hud_->eval("_hudPollStart()");
+  monitor::_set_topmost(*hud_ops_);
+  monitor::_position_top_right(*hud_ops_, kHudWidth, kHudHeight, kHudMargin);
+  desktop_.post([this] { hud_->eval("_hudPollStart()"); });
 }
 
 void DesktopShell::start_tray() {

@@ -6,6 +6,7 @@
 
 #include "app/agent_api.h"
 #include "app/desktop_bridge.h"
+#include "app/hud_window.h"
 #include "platform/desktop.h"
 
 namespace tavro::storage {
@@ -53,6 +54,7 @@ class DesktopShell {
   std::unique_ptr<platform::WebWindow> main_;
   std::unique_ptr<platform::WebWindow> hud_;
   std::unique_ptr<WindowPushTarget> main_push_;
+  std::unique_ptr<HudWindow> hud_ops_;
   bool tray_started_ = false;
   bool quitting_ = false;
 };

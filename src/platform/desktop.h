@@ -44,6 +44,8 @@ class WebWindow {
   virtual bool destroyed() const = 0;
   virtual void set_keep_above(bool above) = 0;
   virtual void move(int x, int y) = 0;
+  // Lets the window manager move the window with the pointer, as if its title bar were grabbed.
+  virtual void begin_drag() = 0;
   // Evaluates a script once the page has loaded; earlier it is dropped. done (optional) learns
   // whether the script ran without an error.
   virtual void eval(const std::string& script, std::function<void(bool ok)> done = {}) = 0;

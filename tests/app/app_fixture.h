@@ -8,6 +8,7 @@
 #include "fakes/fake_metrics_source.h"
 #include "fakes/fake_notifier.h"
 #include "fakes/fake_platform.h"
+#include "fakes/fake_process_stats.h"
 #include "fakes/fake_system_probe.h"
 #include "fakes/temp_dir.h"
 #include "storage/database.h"
@@ -23,6 +24,7 @@ struct AppFixture {
   fakes::FakeAutostart autostart;
   fakes::FakeFileOwnership ownership;
   fakes::FakeMetricsSource metrics;
+  fakes::FakeProcessStats process_stats;
   fakes::FakeNotifier notifier;
   std::unique_ptr<storage::Database> db;
   std::unique_ptr<AgentAPI> api;
@@ -32,7 +34,7 @@ struct AppFixture {
     if (!opened) throw std::runtime_error(opened.error().message);
     db = std::make_unique<storage::Database>(std::move(*opened));
     api = std::make_unique<AgentAPI>(
-        AppServices{os.services, *db, paths, probe, autostart, ownership, metrics, notifier});
+        AppServices{os.services, *db, paths, probe, autostart, ownership, metrics, process_stats, notifier});
   }
 };
 

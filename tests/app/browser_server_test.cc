@@ -57,6 +57,13 @@ TEST(BrowserServer, ServesThePageAndAnswersCallsWithTheToken) {
   EXPECT_TRUE(body["ok"].get<bool>());
   EXPECT_EQ(body["value"]["version"], "1.1.0");
 
+  auto hud = c.Post("/api/hud/call", f.auth(), R"({"method":"get_stats","args":[]})", "application/json");
+  ASSERT_TRUE(hud);
+  EXPECT_TRUE(Json::parse(hud->body)["value"].contains("cpu")) << hud->body;
+  auto hud_only = c.Post("/api/hud/call", f.auth(), R"({"method":"get_settings"})", "application/json");
+  ASSERT_TRUE(hud_only);
+  EXPECT_EQ(Json::parse(hud_only->body)["error"], "Unknown method: get_settings");
+
   auto unknown = c.Post("/api/call", f.auth(), R"({"method":"_js","args":["x"]})", "application/json");
   ASSERT_TRUE(unknown);
   EXPECT_EQ(Json::parse(unknown->body), (Json{{"ok", false}, {"error", "Unknown method: _js"}}));

@@ -78,6 +78,7 @@ TEST(DesktopShell, TheHudIsPlacedTopRightKeptAboveAndToldToPollWhenShownAndToSto
   EXPECT_FALSE(f.hud->visible()) << "hidden again 1.5 s after start";
   f.hud->show();
   f.hud->request_close();
+  f.desktop.drain();
   EXPECT_FALSE(f.hud->destroyed());
   EXPECT_FALSE(f.hud->visible());
   EXPECT_EQ(f.hud->scripts.back(), "_hudPollStop()");
@@ -117,6 +118,42 @@ TEST(DesktopShell, PageCallsAreAnsweredInThePageAndPushesBeforeThePageIsReadyAre
   f.api->_js("showPage", Json("history"));
   f.desktop.drain();
   EXPECT_EQ(f.main->scripts.size(), 2u);
+}
+
+}  // namespace
+}  // namespace tavro::app
+
+namespace tavro::app {
+namespace {
+
+TEST(DesktopShell, TheHudHasItsOwnFacadeAndTheMonitorPageCanToggleIt) {
+  ShellFixture f;
+  f.desktop.drain();  // start-up: hidden again after 1.5 s
+  EXPECT_EQ(f.api->call("toggle_hud", Json::array()).value, (Json{{"ok", true}}));
+  f.desktop.drain();
+  EXPECT_TRUE(f.hud->visible());
+  EXPECT_TRUE(f.hud->keep_above);
+
+  f.hud->on_message(R"({"id":1,"method":"get_stats","args":[]})");
+  f.hud->on_message(R"({"id":2,"method":"get_settings","args":[]})");  // the main facade's, not the HUD's
+  for (int i = 0; i < 200 && std::count_if(f.hud->scripts.begin(), f.hud->scripts.end(), [](const std::string& s) {
+                               return s.starts_with("window.__tavro.reply");
+                             }) < 2;
+       ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    f.desktop.drain();
+  }
+  std::vector<std::string> replies;
+  for (const auto& s : f.hud->scripts)
+    if (s.starts_with("window.__tavro.reply")) replies.push_back(s);
+  std::sort(replies.begin(), replies.end());
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_TRUE(replies[0].starts_with("window.__tavro.reply(1,true,{")) << replies[0];
+  EXPECT_EQ(replies[1], R"(window.__tavro.reply(2,false,"Unknown method: get_settings"))");
+
+  EXPECT_EQ(f.api->call("toggle_hud", Json::array()).value, (Json{{"ok", true}}));
+  f.desktop.drain();
+  EXPECT_FALSE(f.hud->visible());
 }
 
 }  // namespace

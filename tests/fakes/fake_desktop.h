@@ -35,6 +35,8 @@ class FakeWebWindow final : public platform::WebWindow {
   bool visible() const override { return shown && !gone; }
   bool destroyed() const override { return gone; }
   void set_keep_above(bool above) override { keep_above = above; }
+  void begin_drag() override { ++drags; }
+  int drags = 0;
   void move(int nx, int ny) override {
     x = nx;
     y = ny;

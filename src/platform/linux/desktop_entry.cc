@@ -49,8 +49,13 @@ DesktopEntry parse_desktop_entry(std::string_view text) {
       entry.name = unescape(value);
     } else if (key == "Exec") {
       entry.exec = unescape(value);
+    } else if (key == "Type") {
+      entry.type = value;
+    } else if (key == "NoDisplay" && value == "true") {
+      entry.no_display = true;
     } else if (key == "Hidden" && value == "true") {
       entry.switched_off = true;
+      entry.hidden = true;
     } else if (key == "X-GNOME-Autostart-enabled" && value == "false") {
       entry.switched_off = true;
     }

@@ -199,6 +199,17 @@ class GtkWebWindow final : public WebWindow {
   }
   bool page_ready() const override { return ready_ && !destroyed_; }
 
+  void begin_drag() override {
+    if (destroyed_) return;
+    GdkDisplay* display = gtk_widget_get_display(window_);
+    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return;
+    int x = 0, y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, x, y, GDK_CURRENT_TIME);
+  }
+
   void load_address(const std::string& uri) override {
     if (destroyed_) return;
     ready_ = false;

@@ -12,7 +12,11 @@
 #include "base/text.h"
 #include "platform/linux/autostart_linux.h"
 #include "platform/linux/file_ownership_linux.h"
+#include "platform/linux/app_launch_linux.h"
 #include "platform/linux/metrics_source_linux.h"
+#include "platform/linux/network_info_linux.h"
+#include "platform/linux/process_stats_linux.h"
+#include "platform/linux/system_facts_linux.h"
 #include "platform/linux/system_probe_linux.h"
 
 namespace tavro::platform {
@@ -117,7 +121,11 @@ LinuxPlatform::LinuxPlatform()
       autostart_(std::make_unique<LinuxAutostart>(*env_)),
       ownership_(std::make_unique<LinuxFileOwnership>()),
       notifier_(make_linux_notifier()),
-      metrics_(std::make_unique<LinuxMetricsSource>()) {}
+      metrics_(std::make_unique<LinuxMetricsSource>()),
+      process_stats_(std::make_unique<LinuxProcessStats>()),
+      network_(std::make_unique<LinuxNetworkInfo>()),
+      facts_(std::make_unique<LinuxSystemFacts>()),
+      app_launch_(std::make_unique<LinuxAppLaunch>(*env_)) {}
 
 LinuxPlatform::~LinuxPlatform() = default;
 

@@ -6,7 +6,11 @@
 #include "platform/file_ownership.h"
 #include "platform/metrics_source.h"
 #include "platform/notifier.h"
+#include "platform/app_launch.h"
+#include "platform/network_info.h"
 #include "platform/platform.h"
+#include "platform/process_stats.h"
+#include "platform/system_facts.h"
 #include "platform/system_probe.h"
 
 namespace tavro::platform {
@@ -25,6 +29,10 @@ class LinuxPlatform {
   FileOwnership& ownership() { return *ownership_; }
   Notifier& notifier() { return *notifier_; }
   MetricsSource& metrics() { return *metrics_; }
+  ProcessStats& process_stats() { return *process_stats_; }
+  NetworkInfo& network() { return *network_; }
+  SystemFactsSource& facts() { return *facts_; }
+  AppLaunch& app_launch() { return *app_launch_; }
 
  private:
   std::unique_ptr<Environment> env_;
@@ -38,6 +46,10 @@ class LinuxPlatform {
   std::unique_ptr<FileOwnership> ownership_;
   std::unique_ptr<Notifier> notifier_;
   std::unique_ptr<MetricsSource> metrics_;
+  std::unique_ptr<ProcessStats> process_stats_;
+  std::unique_ptr<NetworkInfo> network_;
+  std::unique_ptr<SystemFactsSource> facts_;
+  std::unique_ptr<AppLaunch> app_launch_;
 };
 
 std::unique_ptr<ProcessRunner> make_linux_process_runner();
