@@ -1,6 +1,8 @@
 #include "app/agent_api.h"
 
 #include "app/settings_methods.h"
+#include "assistant/model_client.h"
+#include "assistant/model_client_startup.h"
 #include "base/error_log.h"
 #include "monitor/hud_api.h"
 #include "monitor/hud_system.h"
@@ -8,6 +10,7 @@
 #include "scan/report.h"
 #include "scan/scan_service.h"
 #include "scan/system_scanner.h"
+#include "storage/database.h"
 
 namespace tavro::app {
 
@@ -27,6 +30,14 @@ AgentAPI::AgentAPI(AppServices services) : services_(std::move(services)), pendi
   hud_api_ = std::make_unique<monitor::MonitorHudAPI>(
       monitor::HudSources{services_.metrics, services_.probe, services_.process_stats, services_.platform.clock});
   hud_system_ = std::make_unique<monitor::HudSystem>();
+  assistant::ModelSources model_sources;
+  model_sources.ai_enabled = [&db = services_.db] { return db.get_setting("ai_enabled"); };
+  // The context text about this machine and the remembered facts join the prompt through
+  // model_sources.knowledge and model_sources.user_facts.
+  model_ = std::make_unique<assistant::ModelClient>(services_.platform.clock, std::move(model_sources),
+                                                    services_.model_server);
+  // The warm-up's hardware preload and the game advisor's specs join through its hooks.
+  model_startup_ = std::make_unique<assistant::ModelStartup>(*model_);
 
   add_settings_methods(methods_, services_.db);
   methods_.add("confirm_action", {{"token", std::nullopt}},
@@ -34,9 +45,13 @@ AgentAPI::AgentAPI(AppServices services) : services_(std::move(services)), pendi
   add_scan_methods();
   add_monitor_methods();
   add_hud_methods();
+  methods_.add("get_ai_status", {}, [this](const MethodArgs&) { return model_->get_ai_status(); });
 }
 
 AgentAPI::~AgentAPI() {
+  // Model requests in flight end now, so that quitting never waits out their time limit.
+  model_->stop();
+  model_startup_.reset();
   calls_.wait_all();
   window_.store(nullptr);
 }
@@ -64,8 +79,9 @@ void AgentAPI::attach_hud(monitor::HudWindowOps& window) {
 
 void AgentAPI::set_window(PushTarget* window) {
   window_.store(window);
-  // Background work that needs the window (health and schedule watches, the model probe and
-  // the hardware preload) starts here as those services arrive.
+  if (!window) return;
+  // The health and schedule watches start here too, once they exist.
+  model_startup_->start_after_window();
 }
 
 void AgentAPI::_js(std::string_view function, const std::optional<Json>& argument) {

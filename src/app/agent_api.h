@@ -22,6 +22,10 @@ namespace tavro::scan {
 class SystemScanner;
 class ScanService;
 }  // namespace tavro::scan
+namespace tavro::assistant {
+class ModelClient;
+class ModelStartup;
+}  // namespace tavro::assistant
 namespace tavro::monitor {
 class Sampler;
 class MonitorHudAPI;
@@ -86,6 +90,8 @@ class AgentAPI {
   std::unique_ptr<monitor::Sampler> sampler_;
   std::unique_ptr<monitor::MonitorHudAPI> hud_api_;
   std::unique_ptr<monitor::HudSystem> hud_system_;
+  std::unique_ptr<assistant::ModelClient> model_;
+  std::unique_ptr<assistant::ModelStartup> model_startup_;  // after the client: stopped first
   std::atomic<bool> hud_attached_{false};
   TaskGroup calls_;  // declared last: destroyed first, so calls in flight end before the rest
 };

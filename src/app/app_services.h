@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/data_paths.h"
+#include "assistant/model_client.h"
 #include "platform/autostart.h"
 #include "platform/file_ownership.h"
 #include "platform/metrics_source.h"
@@ -26,6 +27,8 @@ struct AppServices {
   const platform::MetricsSource& metrics;
   const platform::ProcessStats& process_stats;
   platform::Notifier& notifier;
+  // Where the local model server listens (127.0.0.1:11434 unless overridden for tests).
+  assistant::ModelServerConfig model_server{};
 };
 
 }  // namespace tavro::app

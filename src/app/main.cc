@@ -1,5 +1,6 @@
 // The entry routine: the load phase, the single-instance guard, then the run phase in a desktop
 // window, or in browser mode when asked for or when there is no display.
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 
@@ -25,6 +26,21 @@ constexpr const char* kInstanceName = "Dovrakel_SingleInstance";
 std::filesystem::path instance_dir(const platform::Environment& env, const app::DataPaths& paths) {
   if (auto runtime = env.get("XDG_RUNTIME_DIR"); runtime && !runtime->empty()) return *runtime;
   return paths.base;
+}
+
+// Tests point Tavro at a model server of their own; only a loopback address is taken.
+assistant::ModelServerConfig model_server(const platform::Environment& env) {
+  assistant::ModelServerConfig config;
+  const std::string address = env.get("TAVRO_OLLAMA_ADDRESS").value_or("");
+  const auto colon = address.rfind(':');
+  if (colon == std::string::npos) return config;
+  const std::string host = address.substr(0, colon);
+  const int port = std::atoi(address.c_str() + colon + 1);
+  if ((host == "127.0.0.1" || host == "localhost") && port > 0 && port < 65536) {
+    config.host = "127.0.0.1";
+    config.port = port;
+  }
+  return config;
 }
 
 int run_browser_mode(app::AgentAPI& api, app::LoadedApp& loaded, platform::Platform& os, int port,
@@ -100,7 +116,7 @@ int run(int argc, char** argv) {
 
   app::AgentAPI api({os, *loaded->db, loaded->paths, linux_platform.probe(), linux_platform.autostart(),
                      linux_platform.ownership(), linux_platform.metrics(), linux_platform.process_stats(),
-                     linux_platform.notifier()});
+                     linux_platform.notifier(), model_server(os.env)});
   if (!cl->browser_mode) {
     auto desktop = platform::make_desktop();
     if (auto opened = desktop->open_display(); opened) return run_desktop(api, *loaded, *desktop, shell, test_hooks);

@@ -105,6 +105,13 @@ TEST(AgentApi, ConfirmActionResults) {
   EXPECT_EQ(f.api->call("confirm_action", {"never-issued"}).value["msg"], "Action expired or not found.");
 }
 
+TEST(AgentApi, TheModelServerIsOfflineWhenNothingListens) {
+  AppFixture f;
+  const CallResult r = f.api->call("get_ai_status", Json::array());
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.value, (Json{{"status", "offline"}}));
+}
+
 TEST(AgentApi, TokensAreFreshAndATokenFromAnEarlierRunIsUnknown) {
   std::string earlier;
   {

@@ -15,6 +15,13 @@
 
 namespace tavro::app {
 
+// Port 1 on the loopback address refuses connections: tests never reach a real model server.
+inline assistant::ModelServerConfig closed_model_server() {
+  assistant::ModelServerConfig config;
+  config.port = 1;
+  return config;
+}
+
 // A facade over a real database file in a temporary data folder and the fake platform.
 struct AppFixture {
   fakes::TempDir dir;
@@ -34,7 +41,8 @@ struct AppFixture {
     if (!opened) throw std::runtime_error(opened.error().message);
     db = std::make_unique<storage::Database>(std::move(*opened));
     api = std::make_unique<AgentAPI>(
-        AppServices{os.services, *db, paths, probe, autostart, ownership, metrics, process_stats, notifier});
+        AppServices{os.services, *db, paths, probe, autostart, ownership, metrics, process_stats, notifier,
+                    closed_model_server()});
   }
 };
 
