@@ -1,5 +1,7 @@
 #include "scan/duplicates.h"
 
+#include "platform/cpu_count.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <functional>
@@ -105,11 +107,8 @@ class TaskPool {
   std::vector<std::thread> helpers_;  // last: started once everything above exists
 };
 
-// Digests are CPU work: one thread per core, bounded; two when the core count is unknown.
-unsigned digest_threads() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 2u : std::min(cores, MAX_DIGEST_THREADS);
-}
+// Digests are CPU work: one thread per processor we may use, bounded.
+unsigned digest_threads() { return std::min(platform::usable_processors(), MAX_DIGEST_THREADS); }
 
 // What the search learns about one candidate, written only by the job that reads the file.
 struct Reading {
@@ -199,7 +198,7 @@ Result<std::vector<DuplicateGroup>> group_duplicates(const std::vector<Candidate
       Reading& r = readings[todo[k]];
       try {
         // The head is not read again: it is the whole file, or where the digest starts.
-        r.digest = r.head->whole ? md5_of_bytes(r.head->bytes) : md5_of_file(candidates[todo[k]].path, r.head->bytes);
+        r.digest = r.head->whole ? content_digest_of_bytes(r.head->bytes) : content_digest_of_file(candidates[todo[k]].path, r.head->bytes);
       } catch (...) {
         r.digest.reset();
       }

@@ -29,13 +29,13 @@ File open_unbuffered(const std::filesystem::path& path) {
   return file;
 }
 
-Digest md5_start() {
+Digest digest_start() {
   Digest ctx(EVP_MD_CTX_new());
-  if (ctx && EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1) ctx.reset();
+  if (ctx && EVP_DigestInit_ex(ctx.get(), EVP_sha1(), nullptr) != 1) ctx.reset();
   return ctx;
 }
 
-std::optional<std::string> md5_finish(EVP_MD_CTX* ctx) {
+std::optional<std::string> digest_finish(EVP_MD_CTX* ctx) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
   if (EVP_DigestFinal_ex(ctx, digest, &len) != 1) return std::nullopt;
@@ -63,13 +63,13 @@ std::optional<FileHead> read_head(const std::filesystem::path& path, std::size_t
   return head;
 }
 
-std::optional<std::string> md5_of_file(const std::filesystem::path& path, std::string_view known_start) {
+std::optional<std::string> content_digest_of_file(const std::filesystem::path& path, std::string_view known_start) {
   const File file = open_unbuffered(path);
   if (!file) return std::nullopt;
   if (!known_start.empty() && std::fseek(file.get(), static_cast<long>(known_start.size()), SEEK_SET) != 0) {
     return std::nullopt;
   }
-  const Digest ctx = md5_start();
+  const Digest ctx = digest_start();
   if (!ctx) return std::nullopt;
   if (!known_start.empty() && EVP_DigestUpdate(ctx.get(), known_start.data(), known_start.size()) != 1) {
     return std::nullopt;
@@ -81,13 +81,13 @@ std::optional<std::string> md5_of_file(const std::filesystem::path& path, std::s
     if (n < PIECE) break;
   }
   if (std::ferror(file.get())) return std::nullopt;
-  return md5_finish(ctx.get());
+  return digest_finish(ctx.get());
 }
 
-std::optional<std::string> md5_of_bytes(std::string_view bytes) {
-  const Digest ctx = md5_start();
+std::optional<std::string> content_digest_of_bytes(std::string_view bytes) {
+  const Digest ctx = digest_start();
   if (!ctx || EVP_DigestUpdate(ctx.get(), bytes.data(), bytes.size()) != 1) return std::nullopt;
-  return md5_finish(ctx.get());
+  return digest_finish(ctx.get());
 }
 
 }  // namespace tavro::scan
