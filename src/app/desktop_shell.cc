@@ -127,6 +127,8 @@ void DesktopShell::handle_request(const std::string& request) {
       test_hook("shown by a later start");
     } else if (test_hooks_ && request == "close") {
       if (main_) main_->request_close();  // as the window's close button would
+    } else if (test_hooks_ && request == "toggle-hud") {
+      api_.hud_system().toggle_hud();
     } else if (test_hooks_ && request == "state") {
       test_hook(std::string("main window ") + (main_ && main_->visible() ? "visible" : "hidden"));
     }

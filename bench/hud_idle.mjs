@@ -1,0 +1,77 @@
+// CPU use of the whole application (Tavro and its web processes) with the HUD visible and
+// polling once a second, over 60 s, under an Xvfb display of its own: CPU time over wall time,
+// in percent of one core. The peer is the same application with the HUD hidden, measured in the
+// same run, so the ratio shows what the visible HUD costs.
+//
+//   node bench/hud_idle.mjs [build dir, default build/release]   (SECONDS=60 by default)
+import { spawn } from 'node:child_process';
+import { mkdtemp, mkdir, readdir, readFile, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { startXvfb, tellInstance } from '../tests/e2e/support/desktop.mjs';
+
+const build = resolve(process.argv[2] ?? 'build/release');
+const TAVRO = join(build, 'src/app/tavro');
+const SECONDS = Number(process.env.SECONDS_TO_MEASURE ?? 60);
+const TICKS = 100; // USER_HZ on Linux
+
+async function treeTicks(root) {
+  const parents = new Map();
+  const ticks = new Map();
+  for (const name of await readdir('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = await readFile(`/proc/${name}/stat`, 'utf8');
+      const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parents.set(Number(name), Number(f[1]));
+      ticks.set(Number(name), Number(f[11]) + Number(f[12]));
+    } catch {}
+  }
+  let sum = 0;
+  for (const [pid, t] of ticks) {
+    for (let p = pid; p > 1; p = parents.get(p) ?? 0) {
+      if (p === root) {
+        sum += t;
+        break;
+      }
+    }
+  }
+  return sum;
+}
+
+async function measure(display, showHud) {
+  const root = await mkdtemp(join(tmpdir(), 'tavro-hud-bench-'));
+  const dirs = { root, home: root, data: join(root, 'data'), runtime: join(root, 'runtime') };
+  await mkdir(dirs.runtime, { recursive: true, mode: 0o700 });
+  const env = { ...process.env, DISPLAY: display, HOME: root, XDG_RUNTIME_DIR: dirs.runtime, TAVRO_DATA_DIR: dirs.data, TAVRO_TEST_HOOKS: '1' };
+  delete env.DBUS_SESSION_BUS_ADDRESS;
+  const child = spawn(TAVRO, [], { env, stdio: ['ignore', 'pipe', 'ignore'] });
+  let out = '';
+  child.stdout.setEncoding('utf8').on('data', (c) => (out += c));
+  while (!out.includes('main page painted')) await new Promise((r) => setTimeout(r, 100));
+  await new Promise((r) => setTimeout(r, 2500)); // start-up work over (the HUD is hidden at 1.5 s)
+  if (showHud) {
+    await tellInstance(dirs, 'toggle-hud');
+    await new Promise((r) => setTimeout(r, 2000));
+  }
+  const t0 = performance.now();
+  const c0 = await treeTicks(child.pid);
+  await new Promise((r) => setTimeout(r, SECONDS * 1000));
+  const c1 = await treeTicks(child.pid);
+  const wall = (performance.now() - t0) / 1000;
+  child.kill('SIGTERM');
+  await new Promise((r) => child.once('exit', r));
+  await rm(root, { recursive: true, force: true });
+  return (100 * (c1 - c0)) / TICKS / wall;
+}
+
+const x = await startXvfb();
+try {
+  const visible = await measure(x.display, true);
+  const hidden = await measure(x.display, false);
+  console.log(`HUD visible, polling at 1 Hz: ${visible.toFixed(2)}% of one core over ${SECONDS} s (target: at most 1%)`);
+  console.log(`HUD hidden (peer):            ${hidden.toFixed(2)}% of one core`);
+  console.log(`ratio visible/hidden: ${(visible / Math.max(hidden, 0.01)).toFixed(2)}`);
+} finally {
+  await x.stop();
+}
