@@ -1,7 +1,10 @@
 #include "app/agent_api.h"
 
 #include "app/settings_methods.h"
+#include "assistant/chat_dispatcher.h"
+#include "assistant/guarded_open.h"
 #include "assistant/model_client.h"
+#include "assistant/queries.h"
 #include "assistant/model_client_startup.h"
 #include "base/error_log.h"
 #include "monitor/hud_api.h"
@@ -46,11 +49,13 @@ AgentAPI::AgentAPI(AppServices services) : services_(std::move(services)), pendi
   add_monitor_methods();
   add_hud_methods();
   methods_.add("get_ai_status", {}, [this](const MethodArgs&) { return model_->get_ai_status(); });
+  add_chat();
 }
 
 AgentAPI::~AgentAPI() {
   // Model requests in flight end now, so that quitting never waits out their time limit.
   model_->stop();
+  chat_.reset();
   model_startup_.reset();
   calls_.wait_all();
   window_.store(nullptr);

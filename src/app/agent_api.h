@@ -25,6 +25,9 @@ class ScanService;
 namespace tavro::assistant {
 class ModelClient;
 class ModelStartup;
+class SystemQueries;
+class GuardedOpen;
+class ChatDispatcher;
 }  // namespace tavro::assistant
 namespace tavro::monitor {
 class Sampler;
@@ -79,6 +82,7 @@ class AgentAPI {
   void add_scan_methods();
   void add_monitor_methods();
   void add_hud_methods();
+  void add_chat();
 
   AppServices services_;
   MethodTable methods_;
@@ -92,6 +96,9 @@ class AgentAPI {
   std::unique_ptr<monitor::HudSystem> hud_system_;
   std::unique_ptr<assistant::ModelClient> model_;
   std::unique_ptr<assistant::ModelStartup> model_startup_;  // after the client: stopped first
+  std::unique_ptr<assistant::SystemQueries> queries_;
+  std::unique_ptr<assistant::GuardedOpen> guarded_open_;
+  std::unique_ptr<assistant::ChatDispatcher> chat_;  // after what it uses: stopped first
   std::atomic<bool> hud_attached_{false};
   TaskGroup calls_;  // declared last: destroyed first, so calls in flight end before the rest
 };

@@ -2,12 +2,15 @@
 
 #include "app/data_paths.h"
 #include "assistant/model_client.h"
+#include "platform/app_launch.h"
 #include "platform/autostart.h"
 #include "platform/file_ownership.h"
 #include "platform/metrics_source.h"
+#include "platform/network_info.h"
 #include "platform/notifier.h"
 #include "platform/platform.h"
 #include "platform/process_stats.h"
+#include "platform/system_facts.h"
 #include "platform/system_probe.h"
 
 namespace tavro::storage {
@@ -27,6 +30,9 @@ struct AppServices {
   const platform::MetricsSource& metrics;
   const platform::ProcessStats& process_stats;
   platform::Notifier& notifier;
+  const platform::NetworkInfo& network;
+  const platform::SystemFactsSource& facts;
+  platform::AppLaunch& launch;
   // Where the local model server listens (127.0.0.1:11434 unless overridden for tests).
   assistant::ModelServerConfig model_server{};
 };

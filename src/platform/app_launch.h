@@ -33,6 +33,9 @@ class AppLaunch {
   virtual LaunchResult start_detached(const std::string& program, const std::vector<std::string>& args) = 0;
   // Hands a URL or URI ("spotify:", "https://…") to the desktop's default handler.
   virtual LaunchResult open_uri(const std::string& uri) = 0;
+  // Shows the file selected in its folder in the desktop's file manager (or opens the folder
+  // when the desktop cannot select an item). The path is handed over as data, never as a command.
+  virtual LaunchResult show_in_folder(const std::filesystem::path& path) = 0;
   // Starts the application of a menu entry as the desktop would.
   virtual LaunchResult open_desktop_app(const DesktopApp& app) = 0;
   // The visible application entries: the user's first, then the system's, each in path order.

@@ -125,3 +125,20 @@ TEST(AgentApi, TokensAreFreshAndATokenFromAnEarlierRunIsUnknown) {
 
 }  // namespace
 }  // namespace tavro::app
+
+namespace tavro::app {
+namespace {
+
+TEST(AgentApi, TheChatAnswersThroughTheBridge) {
+  AppFixture f;
+  const CallResult hello = f.api->call("chat", {"hello"});
+  ASSERT_TRUE(hello.ok) << hello.error;
+  EXPECT_EQ(hello.value["type"], "text");
+  EXPECT_TRUE(hello.value["content"].get<std::string>().starts_with("Hey! I'm Tavro")) << hello.value;
+  EXPECT_TRUE(f.api->call("chat", {"hello", "ja"}).value["content"].get<std::string>().starts_with("こんにちは！"));
+  EXPECT_EQ(f.api->call("chat", {"   "}).value, (Json{{"type", "error"}, {"content", "Please type a message."}}));
+  EXPECT_EQ(f.api->call("open_path", {"/etc/passwd"}).value["msg"], "Access to that path is restricted.");
+}
+
+}  // namespace
+}  // namespace tavro::app

@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "app/agent_api.h"
+#include "fakes/fake_app_launch.h"
 #include "fakes/fake_autostart.h"
+#include "fakes/fake_network_info.h"
 #include "fakes/fake_file_ownership.h"
 #include "fakes/fake_metrics_source.h"
 #include "fakes/fake_notifier.h"
@@ -33,6 +35,9 @@ struct AppFixture {
   fakes::FakeMetricsSource metrics;
   fakes::FakeProcessStats process_stats;
   fakes::FakeNotifier notifier;
+  fakes::FakeNetworkInfo network;
+  fakes::FakeSystemFacts facts;
+  fakes::FakeAppLaunch launch;
   std::unique_ptr<storage::Database> db;
   std::unique_ptr<AgentAPI> api;
 
@@ -42,7 +47,7 @@ struct AppFixture {
     db = std::make_unique<storage::Database>(std::move(*opened));
     api = std::make_unique<AgentAPI>(
         AppServices{os.services, *db, paths, probe, autostart, ownership, metrics, process_stats, notifier,
-                    closed_model_server()});
+                    network, facts, launch, closed_model_server()});
   }
 };
 

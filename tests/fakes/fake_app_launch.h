@@ -27,6 +27,7 @@ class FakeAppLaunch final : public platform::AppLaunch {
   std::vector<Start> starts;
   std::vector<std::string> uris;
   std::vector<platform::DesktopApp> opened;
+  std::vector<std::filesystem::path> shown;  // show_in_folder calls
 
   platform::LaunchResult start_detached(const std::string& program, const std::vector<std::string>& args) override {
     std::lock_guard lock(mutex_);
@@ -37,6 +38,11 @@ class FakeAppLaunch final : public platform::AppLaunch {
     std::lock_guard lock(mutex_);
     uris.push_back(uri);
     return outcome(uri);
+  }
+  platform::LaunchResult show_in_folder(const std::filesystem::path& path) override {
+    std::lock_guard lock(mutex_);
+    shown.push_back(path);
+    return outcome(path.string());
   }
   platform::LaunchResult open_desktop_app(const platform::DesktopApp& app) override {
     std::lock_guard lock(mutex_);

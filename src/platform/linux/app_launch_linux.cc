@@ -175,6 +175,36 @@ LaunchResult LinuxAppLaunch::open_uri(const std::string& uri) {
   return std::unexpected(LaunchError{true, "No default handler (xdg-open or gio) found"});
 }
 
+std::string file_address(const fs::path& path) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string out = "file://";
+  for (unsigned char c : path.string()) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '.' || c == '_' || c == '~' || c == '/';
+    if (plain) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(hex[c >> 4]);
+      out.push_back(hex[c & 15]);
+    }
+  }
+  return out;
+}
+
+LaunchResult LinuxAppLaunch::show_in_folder(const fs::path& path) {
+  if (!path.is_absolute()) return std::unexpected(LaunchError{false, "Not an absolute path: " + path.string()});
+  // The address is percent-encoded, so it stays one array element for dbus-send.
+  const bool bus = env_.get("DBUS_SESSION_BUS_ADDRESS").has_value();
+  if (bus && find_on_path("dbus-send")) {
+    auto shown = start_detached("dbus-send", {"--session", "--dest=org.freedesktop.FileManager1", "--type=method_call",
+                                              "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1.ShowItems",
+                                              "array:string:" + file_address(path), "string:"});
+    if (shown) return shown;
+  }
+  return open_uri(file_address(path.parent_path()));
+}
+
 LaunchResult LinuxAppLaunch::open_desktop_app(const DesktopApp& app) {
   if (app.exec.empty()) return std::unexpected(LaunchError{false, "The entry has no command"});
   return start_detached(app.exec.front(), {app.exec.begin() + 1, app.exec.end()});

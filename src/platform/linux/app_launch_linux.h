@@ -19,6 +19,9 @@ class LinuxAppLaunch final : public AppLaunch {
   explicit LinuxAppLaunch(const Environment& env);
   LaunchResult start_detached(const std::string& program, const std::vector<std::string>& args) override;
   LaunchResult open_uri(const std::string& uri) override;
+  // org.freedesktop.FileManager1.ShowItems through dbus-send when a session bus is known, else
+  // the containing folder through open_uri.
+  LaunchResult show_in_folder(const std::filesystem::path& path) override;
   LaunchResult open_desktop_app(const DesktopApp& app) override;
   std::vector<DesktopApp> list_desktop_apps() const override;
   std::optional<std::filesystem::path> find_on_path(const std::string& name) const override;
@@ -30,5 +33,9 @@ class LinuxAppLaunch final : public AppLaunch {
 // An Exec value (string escapes already resolved) as a program and its arguments: quoting as the
 // desktop-entry rules say, field codes (%f %U %i %c %k …) removed, "%%" kept as "%".
 std::vector<std::string> split_exec(std::string_view exec);
+
+// A "file://" address of an absolute path with every byte but unreserved ones and "/"
+// percent-encoded, so that it holds no comma, quote or space.
+std::string file_address(const std::filesystem::path& path);
 
 }  // namespace tavro::platform

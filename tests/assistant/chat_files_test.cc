@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include "chat_rig.h"
+#include "scan/scan_outcome.h"
+
+namespace tavro::assistant::testing {
+namespace {
+
+TEST(ChatFiles, SearchListsMatchesFromTheHomeFolder) {
+  ChatRig rig;
+  touch(rig.home() / "Documents" / "budget-2025.xlsx");
+  touch(rig.home() / "Downloads" / "budget.pdf");
+  touch(rig.home() / "notes.txt");
+  const Json r = rig.say("search for budget");
+  ASSERT_EQ(r["type"], "file_results") << r.dump();
+  EXPECT_EQ(r["content"], "Found **2** result(s) for **budget**:");
+  auto names = item_names(r);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"budget-2025.xlsx", "budget.pdf"}));
+  EXPECT_EQ(rig.chat().last_search_items(), r["items"]);
+
+  const Json none = rig.say("search for zebra");
+  EXPECT_EQ(none["type"], "info");
+  EXPECT_EQ(none["content"], "No files matching **zebra** found in `" + rig.home().string() + "`.");
+}
+
+TEST(ChatFiles, FindWithOneMatchOpensIt) {
+  ChatRig rig;
+  touch(rig.home() / "Documents" / "resume.docx");
+  EXPECT_EQ(rig.say("find resume.docx"), (Json{{"type", "info"}, {"content", "Opened **resume.docx**."}}));
+  ASSERT_EQ(rig.launch.uris.size(), 1u);
+  EXPECT_EQ(rig.launch.uris[0], scan::file_uri(rig.home() / "Documents" / "resume.docx"));
+  EXPECT_EQ(rig.chat().last_search_items().size(), 1u);
+  EXPECT_EQ(rig.say("find missing.docx")["content"],
+            "No file matching **missing.docx** found. Try a different name or extension.");
+}
+
+TEST(ChatFiles, RandomPickOpensOneOfTheMatches) {
+  ChatRig rig;
+  touch(rig.home() / "Documents" / "a.pdf");
+  touch(rig.home() / "Downloads" / "b.pdf");
+  const Json r = rig.say("open a pdf");
+  ASSERT_EQ(r["type"], "info") << r.dump();
+  const std::string content = r["content"];
+  EXPECT_TRUE(content == "Opened file **a.pdf** (randomly selected from 2 match(es))." ||
+              content == "Opened file **b.pdf** (randomly selected from 2 match(es)).")
+      << content;
+  ASSERT_EQ(rig.chat().last_search_items().size(), 1u);
+  EXPECT_EQ(rig.launch.uris.size(), 1u);
+
+  // Both words are the type; nothing matches them, so the search row answers.
+  const Json excel = rig.say("find any excel file");
+  EXPECT_EQ(excel["content"], "No files matching **excel file** found in `" + rig.home().string() + "`.");
+}
+
+TEST(ChatFiles, ListingRecentFilesAndSystemQueries) {
+  ChatRig rig;
+  touch(rig.home() / "Music" / "song.mp3", 3000);
+  fs::create_directories(rig.home() / "Music" / "Albums");
+  const Json listed = rig.say("list my music");
+  ASSERT_EQ(listed["type"], "file_results") << listed.dump();
+  EXPECT_EQ(listed["content"], "**" + (rig.home() / "Music").string() + "** — 2 item(s)");
+  EXPECT_EQ(listed["items"][0], (Json{{"path", (rig.home() / "Music" / "Albums").string()}, {"name", "Albums"},
+                                      {"kind", "folder"}}));
+  EXPECT_EQ(listed["items"][1]["name"], "song.mp3");
+
+  fs::last_write_time(rig.home() / "Music" / "song.mp3",
+                      std::chrono::file_clock::from_sys(rig.fake.clock.wall - std::chrono::hours(24)));
+  const Json recent = rig.say("recent files of the last 3 days");
+  EXPECT_EQ(recent["type"], "file_results") << recent.dump();
+  EXPECT_EQ(recent["content"], "**1** file(s) modified in the last 3 day(s):");
+
+  rig.network.addresses = std::vector<platform::InterfaceAddress>{};
+  const Json net = rig.say("show my ip");
+  EXPECT_EQ(net["type"], "data");
+}
+
+}  // namespace
+}  // namespace tavro::assistant::testing
