@@ -4,6 +4,7 @@ import './styles/components.css';
 import './styles/settings.css';
 import './styles/scan.css';
 import './styles/monitor.css';
+import './styles/assistant.css';
 
 import { bridge, isAccessDenied } from './bridge/shim';
 import { installErrorReporting } from './errors';

@@ -1,3 +1,4 @@
+import { handleChatPush, handlePlanStep } from './assistant/store';
 import { installReportPush } from './scan/report';
 import { handleScanCancelled, handleScanDone, handleScanError, handleScanStart } from './scan/store';
 import { currentSection, showSection } from './shell';
@@ -6,7 +7,8 @@ import { toast } from './ui/toast';
 
 // The global functions the native side calls. The scan pushes drive the scan state that the
 // dashboard, Storage, Startup and History show; away from the dashboard they also leave a
-// short notice. The chat pushes are notices until the assistant section takes them over.
+// short notice. The chat pushes go into the assistant's conversation, with a notice when
+// another section is shown.
 
 const T = {
   scanStarted: { en: 'Scan started', ja: 'スキャンを開始しました' },
@@ -60,10 +62,13 @@ export function installPushFunctions(): void {
     toast('error', tr(T.scanFailed), textOf(message));
   };
   window.onChatResponse = (reply) => {
+    handleChatPush(reply);
     if (currentSection() === 'assistant') return;
     toast('info', tr(T.chatReply), textOf(field(reply, 'content')));
   };
   window.onPlanStep = (step) => {
+    handlePlanStep(step);
+    if (currentSection() === 'assistant') return;
     const idx = field(step, 'idx');
     const n = typeof idx === 'number' ? idx + 1 : '?';
     toast('info', fmt(T.planStep, { n, status: textOf(field(step, 'status'), 40) }), textOf(field(step, 'result')) || undefined);

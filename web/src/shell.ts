@@ -1,5 +1,6 @@
 import { bridge } from './bridge/shim';
 import type { BridgeStatus } from './bridge/types';
+import { renderAssistant } from './pages/assistant';
 import { renderDashboard } from './pages/dashboard';
 import { renderEmptyState } from './pages/empty';
 import { renderHistory } from './pages/history';
@@ -24,6 +25,7 @@ const RENDERERS: Record<string, Renderer> = {
   startup: (host) => renderStartup(host),
   history: (host) => renderHistory(host),
   settings: (host) => renderSettings(host),
+  assistant: (host) => renderAssistant(host),
 };
 
 const LAST_PAGE = 'tavro.page';

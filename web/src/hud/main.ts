@@ -6,13 +6,13 @@ import {
   HISTORY,
   LIMITS,
   RED,
+  RING_R,
   SPARK_H,
   SPARK_W,
   TEAL,
   clockText,
   fmtGhz,
   fmtNet,
-  fmtProcMem,
   fmtUptime,
   levelColour,
   plain,
@@ -21,20 +21,20 @@ import {
   sparkPoints,
   statusLevel,
 } from './format';
+import { drawFill, setAttr, setColour, setText, setWidth, trackWidth } from './paint_util';
+import { type Proc, paintProcs } from './procs';
+import { pulseStart, pulseStop } from './pulse';
+import { Tween, finishAll } from './tween';
 
 // The HUD window's page: live figures polled once a second while the window is visible.
+// Nothing on it animates from CSS: the moves and the pulse are stepped from timers that run
+// only while it polls (see tween.ts).
 
 declare global {
   interface Window {
     _hudPollStart(): void;
     _hudPollStop(): void;
   }
-}
-
-interface Proc {
-  name?: unknown;
-  cpu?: unknown;
-  mem_mb?: unknown;
 }
 
 interface Stats {
@@ -54,6 +54,9 @@ interface Stats {
 }
 
 const POLL_MS = 1000;
+const RING_MS = 600;
+const USAGE_MS = 700;
+const CIRCUMFERENCE = 2 * Math.PI * RING_R;
 const PILL = [
   { text: 'Healthy', colour: TEAL },
   { text: 'High load', colour: AMBER },
@@ -62,6 +65,7 @@ const PILL = [
 
 const history: number[] = new Array(HISTORY).fill(0);
 let peak = 0;
+let level: 0 | 1 | 2 | null = null;
 let pollTimer: number | null = null;
 let clockTimer: number | null = null;
 let inFlight = false;
@@ -69,114 +73,69 @@ let inFlight = false;
 const $ = <T extends Element = HTMLElement>(id: string) => document.getElementById(id) as unknown as T;
 
 const num = (v: unknown): number => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
+const clampPct = (v: number): number => Math.max(0, Math.min(100, v));
 
-function setText(id: string, text: string): void {
-  const node = $(id);
-  if (node.textContent !== text) node.textContent = text;
+// A move of less than half a pixel is not seen; nor is any while the HUD does not poll.
+const unseen = (px: number) => (from: number, to: number) => pollTimer === null || (Math.abs(to - from) * px) / 100 < 0.5;
+
+// The arc's attribute holds its value; the inline style shows the passing values of a move.
+const arc = $<SVGCircleElement>('cpu-arc');
+const ring = new Tween(RING_MS, (cpu, settled) => {
+  if (settled) arc.style.removeProperty('stroke-dasharray');
+  else arc.style.strokeDasharray = ringDash(cpu);
+});
+const bars = {
+  ram: new Tween(USAGE_MS, (pct, settled) => drawFill($('ram-bar'), pct, settled)),
+  disk: new Tween(USAGE_MS, (pct, settled) => drawFill($('disk-bar'), pct, settled)),
+};
+
+function pulseFollow(): void {
+  if (pollTimer !== null && level !== 2) pulseStart($('hud-pill').querySelector<HTMLElement>('.hud-dot')!);
+  else pulseStop();
 }
 
-function paintPill(level: 0 | 1 | 2): void {
+function paintPill(next: 0 | 1 | 2): void {
+  if (next === level) return;
+  level = next;
   const pill = $('hud-pill');
-  pill.dataset.level = String(level);
-  pill.style.setProperty('--level', PILL[level].colour);
-  setText('hud-pill-text', PILL[level].text);
+  pill.dataset.level = String(next);
+  pill.style.setProperty('--level', PILL[next].colour);
+  setText($('hud-pill-text'), PILL[next].text);
+  pulseFollow();
 }
 
 function paintSpark(): void {
   const points = sparkPoints(history);
-  $('cpu-spark-line').setAttribute('points', points.join(' '));
-  $('cpu-spark-area').setAttribute('points', [...points, `${SPARK_W},${SPARK_H}`, `0,${SPARK_H}`].join(' '));
+  setAttr($('cpu-spark-line'), 'points', points.join(' '));
+  setAttr($('cpu-spark-area'), 'points', [...points, `${SPARK_W},${SPARK_H}`, `0,${SPARK_H}`].join(' '));
 }
 
 function paintCpu(cpu: number, stats: Stats): void {
-  const colour = levelColour(cpu, LIMITS.cpu);
-  const card = document.querySelector<HTMLElement>('.hud-cpu')!;
-  card.style.setProperty('--cpu', colour);
-  card.dataset.colour = colour;
-  $('cpu-arc').setAttribute('stroke-dasharray', ringDash(cpu));
-  setText('cpu-value', String(roundEven(cpu)));
+  setColour(document.querySelector<HTMLElement>('.hud-cpu')!, '--cpu', levelColour(cpu, LIMITS.cpu));
+  setAttr(arc, 'stroke-dasharray', ringDash(cpu));
+  ring.to(clampPct(cpu), unseen(CIRCUMFERENCE));
+  setText($('cpu-value'), String(roundEven(cpu)));
 
   paintSpark();
 
-  setText('cpu-clock', fmtGhz(stats.ghz));
-  setText('cpu-peak', `${roundEven(peak)}%`);
-  setText('cpu-uptime', fmtUptime(stats.uptime_s));
+  setText($('cpu-clock'), fmtGhz(stats.ghz));
+  setText($('cpu-peak'), `${roundEven(peak)}%`);
+  setText($('cpu-uptime'), fmtUptime(stats.uptime_s));
 }
 
 function paintUsage(key: 'ram' | 'disk', pct: number, used: unknown, total: unknown): void {
-  const colour = levelColour(pct, LIMITS[key]);
-  const row = $(`${key}-row`);
-  row.style.setProperty('--level', colour);
-  row.dataset.colour = colour;
-  setText(`${key}-text`, `${plain(used)} / ${plain(total)} GB`);
-  setText(`${key}-pct`, `${roundEven(pct)}%`);
-  $(`${key}-bar`).style.width = `${Math.max(0, Math.min(100, pct))}%`;
+  setColour($(`${key}-row`), '--level', levelColour(pct, LIMITS[key]));
+  setText($(`${key}-text`), `${plain(used)} / ${plain(total)} GB`);
+  setText($(`${key}-pct`), `${roundEven(pct)}%`);
+  const bar = $(`${key}-bar`);
+  setWidth(bar, `${clampPct(pct)}%`);
+  bars[key].to(clampPct(pct), unseen(trackWidth(bar.parentElement!)));
 }
 
 function paintNet(id: string, kb: number): void {
   const { value, unit } = fmtNet(kb);
-  setText(id, value);
-  setText(`${id}-unit`, unit);
-}
-
-function procRow(proc: Proc, top: number): HTMLLIElement {
-  const name = typeof proc.name === 'string' ? proc.name : 'unknown';
-  const cpu = num(proc.cpu);
-  const colour = levelColour(cpu, LIMITS.proc);
-  const li = document.createElement('li');
-  li.className = 'proc-row';
-  li.style.setProperty('--level', colour);
-  li.dataset.colour = colour;
-  const label = document.createElement('span');
-  label.className = 'proc-name';
-  label.title = name;
-  label.textContent = name;
-  const bar = document.createElement('span');
-  bar.className = 'proc-bar';
-  const fill = document.createElement('span');
-  fill.className = 'proc-fill';
-  bar.appendChild(fill);
-  const pct = document.createElement('span');
-  pct.className = 'proc-cpu mono';
-  pct.textContent = `${roundEven(cpu)}%`;
-  const mem = document.createElement('span');
-  mem.className = 'proc-mem mono';
-  mem.textContent = fmtProcMem(num(proc.mem_mb));
-  li.append(label, bar, pct, mem);
-  // Set after insertion so that the bar grows to its width.
-  requestAnimationFrame(() => {
-    fill.style.width = `${(cpu / top) * 100}%`;
-  });
-  return li;
-}
-
-function paintProcs(procs: Proc[]): void {
-  const list = $('proc-list');
-  if (procs.length === 0) {
-    const empty = document.createElement('li');
-    empty.className = 'proc-empty';
-    empty.textContent = 'No data yet…';
-    list.replaceChildren(empty);
-    return;
-  }
-  const top = Math.max(1, ...procs.map((p) => num(p.cpu)));
-  // Rows are kept when the names stay, so that their bars move instead of starting again.
-  const rows = Array.from(list.querySelectorAll<HTMLLIElement>('.proc-row'));
-  const same = rows.length === procs.length && rows.every((row, i) => row.querySelector('.proc-name')?.textContent === (typeof procs[i].name === 'string' ? procs[i].name : 'unknown'));
-  if (!same) {
-    list.replaceChildren(...procs.map((p) => procRow(p, top)));
-    return;
-  }
-  procs.forEach((proc, i) => {
-    const cpu = num(proc.cpu);
-    const colour = levelColour(cpu, LIMITS.proc);
-    const row = rows[i];
-    row.style.setProperty('--level', colour);
-    row.dataset.colour = colour;
-    row.querySelector<HTMLElement>('.proc-fill')!.style.width = `${(cpu / top) * 100}%`;
-    row.querySelector('.proc-cpu')!.textContent = `${roundEven(cpu)}%`;
-    row.querySelector('.proc-mem')!.textContent = fmtProcMem(num(proc.mem_mb));
-  });
+  setText($(id), value);
+  setText($(`${id}-unit`), unit);
 }
 
 function paint(stats: Stats): void {
@@ -193,7 +152,8 @@ function paint(stats: Stats): void {
   paintUsage('disk', disk, stats.disk_used_gb, stats.disk_total_gb);
   paintNet('net-up', num(stats.net_up_kbs));
   paintNet('net-down', num(stats.net_dn_kbs));
-  paintProcs(Array.isArray(stats.top_procs) ? stats.top_procs.filter((p) => p && typeof p === 'object') : []);
+  const procs = Array.isArray(stats.top_procs) ? stats.top_procs.filter((p) => p && typeof p === 'object') : [];
+  paintProcs($('proc-list'), procs, pollTimer !== null);
   document.body.dataset.refreshed = String(Number(document.body.dataset.refreshed ?? '0') + 1);
 }
 
@@ -216,18 +176,22 @@ async function refresh(): Promise<void> {
 function pollStart(): void {
   if (document.hidden || pollTimer !== null) return;
   document.body.dataset.polling = 'true';
-  void refresh();
   pollTimer = window.setInterval(() => void refresh(), POLL_MS);
+  pulseFollow();
+  void refresh();
 }
 
+// Stops every timer of the figures: the poll, the pulse and any move under way.
 function pollStop(): void {
   if (pollTimer !== null) window.clearInterval(pollTimer);
   pollTimer = null;
   delete document.body.dataset.polling;
+  pulseFollow();
+  finishAll();
 }
 
 function tick(): void {
-  setText('hud-clock', clockText(new Date()));
+  setText($('hud-clock'), clockText(new Date()));
 }
 
 function clockStart(): void {
