@@ -2,7 +2,7 @@
 #include <system_error>
 
 #include "app/agent_api.h"
-#include "scan/scan_outcome.h"
+#include "base/file_text.h"
 #include "scan/scan_service.h"
 
 namespace tavro::app {
@@ -41,7 +41,7 @@ bool AgentAPI::open_report(const std::string& uri) {
   if (path.empty() || file.parent_path() != folder || !name.starts_with("report-") || !name.ends_with(".html") ||
       !fs::is_regular_file(file, ec))
     return false;
-  if (PushTarget* window = window_.load()) window->open_address(scan::file_uri(file), file);
+  if (PushTarget* window = window_.load()) window->open_address(file_uri(file), file);
   return true;
 }
 

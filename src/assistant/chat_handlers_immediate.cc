@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "base/file_text.h"
 #include "assistant/app_launcher.h"
 #include "assistant/chat_dispatcher.h"
 #include "assistant/chat_reply.h"
@@ -145,7 +146,7 @@ std::optional<Json> ChatDispatcher::open_folder(const std::string& low) const {
     return error_reply("Could not find the **" + name + "** folder on this PC.");
   }
   // The file manager's own failure shows on the desktop; the reply only says what was asked.
-  (void)services_.launch.open_uri(scan::file_uri(folder));
+  (void)services_.launch.open_uri(file_uri(folder));
   return info_reply("Opening **" + shown + "** folder…");
 }
 

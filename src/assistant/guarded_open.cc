@@ -1,3 +1,4 @@
+#include "base/file_text.h"
 #include "assistant/guarded_open.h"
 
 #include <algorithm>
@@ -66,14 +67,14 @@ Json GuardedOpen::open_path(const std::string& path) const {
 
   std::error_code ec;
   if (fs::is_directory(target, ec)) {
-    if (auto opened = launch_.open_uri(scan::file_uri(target)); !opened) return reply(false, opened.error().message);
+    if (auto opened = launch_.open_uri(file_uri(target)); !opened) return reply(false, opened.error().message);
     return reply(true, chat_text::OPENED_FOLDER);
   }
   if (!fs::is_regular_file(target, ec)) return reply(false, chat_text::PATH_NOT_FOUND);
 
   const std::string ext = extension_of(target);
   if (!ext.empty() && std::find(ALLOWED_EXTS.begin(), ALLOWED_EXTS.end(), ext) != ALLOWED_EXTS.end()) {
-    if (auto opened = launch_.open_uri(scan::file_uri(target)); !opened) return reply(false, opened.error().message);
+    if (auto opened = launch_.open_uri(file_uri(target)); !opened) return reply(false, opened.error().message);
     return reply(true, chat_text::OPENED);
   }
   if (auto shown = launch_.show_in_folder(target); !shown) return reply(false, shown.error().message);

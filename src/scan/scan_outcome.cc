@@ -4,6 +4,7 @@
 #include <set>
 #include <system_error>
 
+#include "base/file_text.h"
 #include "base/text.h"
 
 namespace tavro::scan {
@@ -95,23 +96,6 @@ OrderedJson build_issue_details(const ScanRecord& r, const std::optional<Downloa
     out.push_back(detail("Downloads has " + files + " loose files (" + types + " types) — consider organizing",
                          "ダウンロードに " + files + " 個のファイル（" + types + "種類）— 整理を推奨", "info",
                          "organize"));
-  }
-  return out;
-}
-
-std::string file_uri(const fs::path& path) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  std::string out = "file://";
-  for (unsigned char c : path.string()) {
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                       c == '.' || c == '_' || c == '~' || c == '/';
-    if (plain) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(hex[c >> 4]);
-      out.push_back(hex[c & 15]);
-    }
   }
   return out;
 }

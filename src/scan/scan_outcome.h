@@ -36,9 +36,6 @@ std::optional<DownloadsCheck> downloads_check(const std::filesystem::path& downl
 OrderedJson build_issue_details(const ScanRecord& record, const std::optional<DownloadsCheck>& downloads,
                                 const std::string& drive_label);
 
-// A "file:" address of an absolute path, as a browser would write it.
-std::string file_uri(const std::filesystem::path& path);
-
 struct PayloadInputs {
   std::string scan_id;
   std::filesystem::path report_path;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/file_text.h"
 #include "chat_rig.h"
 #include "scan/scan_outcome.h"
 
@@ -29,7 +30,7 @@ TEST(ChatFiles, FindWithOneMatchOpensIt) {
   touch(rig.home() / "Documents" / "resume.docx");
   EXPECT_EQ(rig.say("find resume.docx"), (Json{{"type", "info"}, {"content", "Opened **resume.docx**."}}));
   ASSERT_EQ(rig.launch.uris.size(), 1u);
-  EXPECT_EQ(rig.launch.uris[0], scan::file_uri(rig.home() / "Documents" / "resume.docx"));
+  EXPECT_EQ(rig.launch.uris[0], tavro::file_uri(rig.home() / "Documents" / "resume.docx"));
   EXPECT_EQ(rig.chat().last_search_items().size(), 1u);
   EXPECT_EQ(rig.say("find missing.docx")["content"],
             "No file matching **missing.docx** found. Try a different name or extension.");

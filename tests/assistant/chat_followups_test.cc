@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/file_text.h"
 #include "assistant/chat_texts.h"
 #include "chat_rig.h"
 #include "scan/scan_outcome.h"
@@ -42,7 +43,7 @@ TEST_F(ChatFollowUps, OrdinalsSelectFromTheLastList) {
     EXPECT_EQ(r["content"], c.content) << c.message;
   }
   ASSERT_FALSE(rig.launch.uris.empty());
-  EXPECT_EQ(rig.launch.uris.front(), scan::file_uri(rig.home() / "Documents" / "beta.txt"));
+  EXPECT_EQ(rig.launch.uris.front(), tavro::file_uri(rig.home() / "Documents" / "beta.txt"));
   EXPECT_EQ(rig.chat().last_search_items().size(), 3u);  // opening from the list keeps it
 }
 
@@ -50,7 +51,7 @@ TEST_F(ChatFollowUps, FolderItemsAreNamedAsFolders) {
   fs::create_directories(rig.home() / "Documents" / "Taxes");
   list_documents({"a.txt"}, {"Taxes", "a.txt"});
   EXPECT_EQ(rig.say("open the first one")["content"], "Opened folder **Taxes**.");
-  EXPECT_EQ(rig.launch.uris.back(), scan::file_uri(rig.home() / "Documents" / "Taxes"));
+  EXPECT_EQ(rig.launch.uris.back(), tavro::file_uri(rig.home() / "Documents" / "Taxes"));
 }
 
 TEST_F(ChatFollowUps, WithoutAListOrdinalsGoOnToTheIntents) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/file_text.h"
 #include "assistant/chat_texts.h"
 #include "base/text.h"
 #include "chat_rig.h"
@@ -120,14 +121,14 @@ TEST(ChatImmediate, WellKnownFolders) {
                        {"open onedrive", "error", "Could not find the **Onedrive** folder on this PC."},
                        {"open my documents folder", "error", "Could not find the **Document** folder on this PC."}});
   ASSERT_EQ(rig.launch.uris.size(), 1u);
-  EXPECT_EQ(rig.launch.uris[0], scan::file_uri(rig.home() / "Downloads"));
+  EXPECT_EQ(rig.launch.uris[0], tavro::file_uri(rig.home() / "Downloads"));
 
   const fs::path cloud = rig.home() / "Cloud";
   fs::create_directories(cloud / "Desktop");
   rig.fake.env.vars["OneDrive"] = cloud.string();
   expect_replies(rig, {{"open onedrive", "info", "Opening **OneDrive** folder…"},
                        {"open desktop folder", "info", "Opening **Desktop** folder…"}});
-  EXPECT_EQ(rig.launch.uris.back(), scan::file_uri(cloud / "Desktop"));
+  EXPECT_EQ(rig.launch.uris.back(), tavro::file_uri(cloud / "Desktop"));
 }
 
 TEST(ChatImmediate, MissingCollaboratorsAreNotAvailableYet) {

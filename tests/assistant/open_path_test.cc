@@ -1,3 +1,4 @@
+#include "base/file_text.h"
 #include "assistant/guarded_open.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ TEST(OpenPath, OpensFoldersAndAllowedFilesAndShowsTheRest) {
       {docs / "gone.txt", result(false, "Path not found.")},
   };
   for (const Case& c : cases) EXPECT_EQ(rig.guarded.open_path("  " + c.path.string() + " "), c.expected) << c.path;
-  EXPECT_EQ(rig.launch.uris, (std::vector<std::string>{scan::file_uri(docs), scan::file_uri(docs / "Report.PDF")}));
+  EXPECT_EQ(rig.launch.uris, (std::vector<std::string>{tavro::file_uri(docs), tavro::file_uri(docs / "Report.PDF")}));
   EXPECT_EQ(rig.launch.shown, (std::vector<fs::path>{docs / "setup.exe", docs / "README"}));
   EXPECT_TRUE(rig.launch.starts.empty());
 }
@@ -55,7 +56,7 @@ TEST(OpenPath, TheOneDriveFolderIsInScopeAndLaunchFailuresAreReported) {
   rig.fake.env.vars["OneDrive"] = cloud.path().string();
   EXPECT_EQ(rig.guarded.open_path((cloud / "notes.txt").string()), result(true, "Opened."));
 
-  rig.launch.failures[scan::file_uri(cloud / "notes.txt")] = {true, "No default handler (xdg-open or gio) found"};
+  rig.launch.failures[tavro::file_uri(cloud / "notes.txt")] = {true, "No default handler (xdg-open or gio) found"};
   EXPECT_EQ(rig.guarded.open_path((cloud / "notes.txt").string()),
             result(false, "No default handler (xdg-open or gio) found"));
   EXPECT_EQ(ALLOWED_EXTS.size(), 65u);

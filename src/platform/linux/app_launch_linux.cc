@@ -21,6 +21,8 @@
 
 extern char** environ;
 
+#include "base/file_text.h"
+
 namespace tavro::platform {
 
 namespace fs = std::filesystem;
@@ -175,22 +177,7 @@ LaunchResult LinuxAppLaunch::open_uri(const std::string& uri) {
   return std::unexpected(LaunchError{true, "No default handler (xdg-open or gio) found"});
 }
 
-std::string file_address(const fs::path& path) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  std::string out = "file://";
-  for (unsigned char c : path.string()) {
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                       c == '.' || c == '_' || c == '~' || c == '/';
-    if (plain) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(hex[c >> 4]);
-      out.push_back(hex[c & 15]);
-    }
-  }
-  return out;
-}
+std::string file_address(const fs::path& path) { return file_uri(path); }
 
 LaunchResult LinuxAppLaunch::show_in_folder(const fs::path& path) {
   if (!path.is_absolute()) return std::unexpected(LaunchError{false, "Not an absolute path: " + path.string()});

@@ -14,20 +14,15 @@
 #include "base/text.h"
 #include "platform/linux/metrics_parse.h"
 
+#include "base/file_text.h"
+
 namespace tavro::platform {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return out.str();
-}
+std::optional<std::string> read_text(const fs::path& path) { return read_file_text(path); }
 
 std::optional<std::string> read_word(const fs::path& path) {
   const auto text = read_text(path);

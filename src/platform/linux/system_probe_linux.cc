@@ -15,20 +15,15 @@
 
 #include "platform/linux/proc_parse.h"
 
+#include "base/file_text.h"
+
 namespace tavro::platform {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return out.str();
-}
+std::optional<std::string> read_text(const fs::path& path) { return read_file_text(path); }
 
 bool all_digits(const std::string& s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
