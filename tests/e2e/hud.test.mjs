@@ -84,6 +84,21 @@ async function picture(page, name) {
 }
 const colour = (page, sel, prop = 'color') => page.$eval(sel, (n, p) => getComputedStyle(n)[p], prop);
 
+// The dot's opacity sampled every 100 ms over `ms`; the page pulses it from script, with no
+// CSS animation (which would keep a software-painted window repainting at 60 fps).
+async function dotOpacities(page, ms = 2100) {
+  return page.evaluate(async (span) => {
+    const dot = document.querySelector('#hud-pill .hud-dot');
+    const seen = [];
+    for (let t = 0; t < span; t += 100) {
+      if (getComputedStyle(dot).animationName !== 'none') throw new Error('a CSS animation runs on the dot');
+      seen.push(Number(getComputedStyle(dot).opacity));
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    return seen;
+  }, ms);
+}
+
 describe('the HUD page', () => {
   const env = useBackendAndBrowser({ before, after });
 
@@ -178,10 +193,28 @@ describe('the HUD page', () => {
       assert.equal(await colour(page, '#cpu-spark-line', 'stroke'), AMBER);
       assert.equal(await text(page, '#hud-pill-text'), 'High load');
       assert.equal(await colour(page, '#hud-pill', 'color'), AMBER);
-      assert.equal(await page.$eval('#hud-pill .hud-dot', (n) => getComputedStyle(n).animationName), 'pulse');
+      // The dot pulses between 1 and 0.3 over 2 s.
+      const pulse = await dotOpacities(page);
+      assert.ok(Math.min(...pulse) <= 0.4 && Math.max(...pulse) >= 0.9, `the dot pulses: ${pulse}`);
+      assert.ok(pulse.every((o) => o >= 0.3 - 1e-9 && o <= 1), `opacity between 0.3 and 1: ${pulse}`);
       await picture(page, 'hud-high-load');
 
       await show(page, script, { cpu: 89.9 });
+      // The arc moves from 75 to 89.9 in steps over about 0.6 s, then shows its attribute.
+      const steps = await page.evaluate(async () => {
+        const arc = document.getElementById('cpu-arc');
+        const seen = [];
+        for (let t = 0; t < 900; t += 50) {
+          seen.push(parseFloat(getComputedStyle(arc).strokeDasharray));
+          await new Promise((r) => setTimeout(r, 50));
+        }
+        return { seen, inline: arc.style.strokeDasharray, transition: getComputedStyle(arc).transitionDuration };
+      });
+      assert.ok(new Set(steps.seen).size >= 3, `the arc moves in steps: ${steps.seen}`);
+      assert.ok(steps.seen.every((v, i) => i === 0 || v >= steps.seen[i - 1]), `the arc grows: ${steps.seen}`);
+      assert.equal(steps.seen.at(-1), 169.5);
+      assert.equal(steps.inline, '', 'the move ends on the attribute');
+      assert.equal(steps.transition, '0s', 'no CSS transition');
       assert.equal(await colour(page, '#cpu-value'), AMBER);
       assert.equal(await text(page, '#cpu-value'), '90');
 
@@ -189,7 +222,7 @@ describe('the HUD page', () => {
       assert.equal(await colour(page, '#cpu-value'), RED);
       assert.equal(await colour(page, '#cpu-arc', 'stroke'), RED);
       assert.equal(await text(page, '#hud-pill-text'), 'Critical');
-      assert.equal(await page.$eval('#hud-pill .hud-dot', (n) => getComputedStyle(n).animationName), 'none');
+      assert.deepEqual([...new Set(await dotOpacities(page, 600))], [1], 'the dot is still at level 2');
       // Arc: 2π × 30 × 90 / 100 of the circumference.
       assert.equal(await page.getAttribute('#cpu-arc', 'stroke-dasharray'), '169.6 188.5');
       await picture(page, 'hud-critical');
@@ -245,6 +278,7 @@ describe('the HUD page', () => {
       await page.evaluate(() => window._hudPollStop());
       await page.waitForTimeout(300);
       assert.equal(await rate(2500), 0, 'no poll after _hudPollStop');
+      assert.deepEqual([...new Set(await dotOpacities(page, 600))], [1], 'the pulse stops with the polling');
       const shownBefore = await refreshed(page);
 
       // Starting twice does not double the polling; the first refresh is immediate.

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include "platform/process_stats.h"
 
@@ -23,8 +27,19 @@ class LinuxProcessStats final : public ProcessStats {
   Result<std::chrono::system_clock::time_point> read_boot_time() const override;
 
  private:
+  struct LongName {
+    std::uint64_t start_mark = 0;
+    std::string cut;
+    std::string whole;
+  };
+  using LongNames = std::unordered_map<int, LongName>;  // by pid
+  std::string long_name(int root, const ProcessSample& sample, std::string& buffer, LongNames& seen) const;
+
   std::filesystem::path proc_;
   ProcUnits units_;
+  // Whole names of the processes with a cut name, from the last listing.
+  mutable std::mutex names_mutex_;
+  mutable LongNames long_names_;
 };
 
 }  // namespace tavro::platform

@@ -28,7 +28,7 @@ import { Tween, finishAll } from './tween';
 
 // The HUD window's page: live figures polled once a second while the window is visible.
 // Nothing on it animates from CSS: the moves and the pulse are stepped from timers that run
-// only while it polls (see tween.ts).
+// only while it polls (see frames.ts).
 
 declare global {
   interface Window {

@@ -1,6 +1,6 @@
 import { LIMITS, fmtProcMem, levelColour, roundEven } from './format';
 import { drawFill, setColour, setText, setWidth, trackWidth } from './paint_util';
-import { Tween, forget } from './tween';
+import { Tween } from './tween';
 
 // The list of the busiest processes, with a bar each measured against the busiest.
 
@@ -58,7 +58,7 @@ export function paintProcs(list: HTMLElement, procs: Proc[], moves: boolean): vo
     const empty = document.createElement('li');
     empty.className = 'proc-empty';
     empty.textContent = 'No data yet…';
-    for (const row of rows) forget(tweens.get(row)!);
+    for (const row of rows) tweens.get(row)!.forget();
     list.replaceChildren(empty);
     return;
   }
@@ -66,7 +66,7 @@ export function paintProcs(list: HTMLElement, procs: Proc[], moves: boolean): vo
   // Rows are kept when the names stay, so that their bars move instead of starting again.
   const same = rows.length === procs.length && rows.every((row, i) => row.querySelector('.proc-name')?.textContent === nameOf(procs[i]));
   if (!same) {
-    for (const row of rows) forget(tweens.get(row)!);
+    for (const row of rows) tweens.get(row)!.forget();
     const fresh = procs.map(procRow);
     list.replaceChildren(...fresh);
     procs.forEach((proc, i) => paintRow(fresh[i], proc, top, moves));

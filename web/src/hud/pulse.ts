@@ -1,13 +1,11 @@
 import { easeInOut } from './easing';
+import { offFrames, onFrames } from './frames';
 
-// The status dot's pulse (opacity 1 → 0.3 → 1 over 2 s, eased in and out each way), stepped
-// from a timer at 8 frames a second. A CSS animation would keep the web view repainting at
-// 60 frames a second for as long as it runs.
+// The status dot's pulse: opacity 1 → 0.3 → 1 over 2 s, eased in and out each way, drawn on
+// every second tick of the frame timer (6 frames a second).
 
 const PERIOD_MS = 2000;
-const FRAME_MS = 125;
 
-let timer: number | null = null;
 let started = 0;
 let dot: HTMLElement | null = null;
 
@@ -18,23 +16,24 @@ export function pulseOpacity(ms: number): number {
   return phase < 0.5 ? 1 - dim : 0.3 + dim;
 }
 
-function frame(): void {
-  if (!dot) return;
-  const opacity = pulseOpacity(performance.now() - started).toFixed(2);
+function frame(now: number, tick: number): boolean {
+  if (!dot) return false;
+  if (tick % 2 !== 0) return true;
+  const opacity = pulseOpacity(now - started).toFixed(2);
   if (dot.style.opacity !== opacity) dot.style.opacity = opacity;
+  return true;
 }
 
 export function pulseStart(node: HTMLElement): void {
-  if (timer !== null) return;
+  if (dot) return;
   dot = node;
   started = performance.now();
-  frame();
-  timer = window.setInterval(frame, FRAME_MS);
+  onFrames(frame);
 }
 
 // The dot stays at full opacity, as a still dot.
 export function pulseStop(): void {
-  if (timer !== null) window.clearInterval(timer);
-  timer = null;
+  offFrames(frame);
   if (dot) dot.style.removeProperty('opacity');
+  dot = null;
 }

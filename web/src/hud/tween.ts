@@ -1,34 +1,20 @@
 import { ease, type Easing } from './easing';
+import { offFrames, onFrames } from './frames';
 
-// Smooth moves of the ring and the bars, stepped from one timer at 15 frames a second. CSS
-// transitions would do the same, but in a web view that paints in software a running
-// transition repaints the window at 60 frames a second, which costs far more than the HUD.
-
-const FRAME_MS = 1000 / 15;
+// Smooth moves of the ring and the bars, stepped on the page's frame timer (frames.ts).
 
 // `draw(value, settled)` shows a value; `settled` is true for the last one, when the
 // element's own value (its attribute or width) should show again.
 type Draw = (value: number, settled: boolean) => void;
 
 const moving = new Set<Tween>();
-let timer: number | null = null;
-
-function step(): void {
-  const now = performance.now();
-  for (const tween of moving) tween.step(now);
-  if (moving.size === 0) stopTimer();
-}
-
-function stopTimer(): void {
-  if (timer !== null) window.clearInterval(timer);
-  timer = null;
-}
 
 export class Tween {
   private shown: number;
   private from = 0;
   private target = 0;
   private started = 0;
+  private readonly frame = (now: number) => this.step(now);
 
   constructor(
     private readonly ms: number,
@@ -52,21 +38,22 @@ export class Tween {
     this.started = performance.now();
     this.draw(this.from, false);
     moving.add(this);
-    if (timer === null) timer = window.setInterval(step, FRAME_MS);
+    onFrames(this.frame);
   }
 
-  step(now: number): void {
+  private step(now: number): boolean {
     const t = (now - this.started) / this.ms;
     if (t >= 1) {
       this.settle(this.target);
-      return;
+      return false;
     }
     this.shown = this.from + (this.target - this.from) * this.curve(t);
     this.draw(this.shown, false);
+    return true;
   }
 
-  settle(value: number): void {
-    moving.delete(this);
+  private settle(value: number): void {
+    this.forget();
     this.shown = value;
     this.target = value;
     this.draw(value, true);
@@ -75,14 +62,14 @@ export class Tween {
   finish(): void {
     if (moving.has(this)) this.settle(this.target);
   }
+
+  forget(): void {
+    moving.delete(this);
+    offFrames(this.frame);
+  }
 }
 
 // Ends every move at its target, so that a hidden HUD keeps no timer.
 export function finishAll(): void {
   for (const tween of [...moving]) tween.finish();
-  stopTimer();
-}
-
-export function forget(tween: Tween): void {
-  moving.delete(tween);
 }
