@@ -1,7 +1,10 @@
 #include "platform/linux/process_stats_linux.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <fstream>
 
@@ -136,6 +139,48 @@ TEST(LinuxProcessStats, SeesThisProcessOnTheRealSystem) {
   const auto boot = stats.read_boot_time();
   ASSERT_TRUE(boot);
   EXPECT_LT(*boot, std::chrono::system_clock::now());
+}
+
+std::size_t open_descriptors() {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// Stat files stay open from one listing to the next: each listing must still show the figures
+// of that moment, drop a process that has ended, and leave no descriptor behind.
+TEST(LinuxProcessStats, ListingsAgainShowFreshFiguresAndForgetEndedProcesses) {
+  const std::size_t before = open_descriptors();
+  {
+    const LinuxProcessStats stats;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::pause();
+      ::_exit(0);
+    }
+    const auto find = [](const std::vector<ProcessSample>& list, int pid) {
+      return std::find_if(list.begin(), list.end(), [&](const ProcessSample& p) { return p.pid == pid; });
+    };
+    const int self = static_cast<int>(::getpid());
+    const auto first = stats.list_processes();
+    ASSERT_TRUE(first);
+    ASSERT_NE(find(*first, child), first->end());
+    const double cpu_before = find(*first, self)->cpu_seconds.value_or(0);
+
+    // Burn a little CPU time of our own, so that the second listing has to show more of it.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(120);
+    volatile std::uint64_t spin = 0;
+    while (std::chrono::steady_clock::now() < until) spin = spin + 1;
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+
+    const auto second = stats.list_processes();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(find(*second, child), second->end());
+    ASSERT_NE(find(*second, self), second->end());
+    EXPECT_GT(find(*second, self)->cpu_seconds.value_or(0), cpu_before);
+    EXPECT_GT(open_descriptors(), before);  // the files are kept for the next listing
+  }
+  EXPECT_EQ(open_descriptors(), before);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,27 +43,47 @@ std::optional<std::string> read_small(const std::string& path) {
   return text;
 }
 
-// "[pid]/[file]" below the open /proc `root`, read into `buffer`; one read for the usual size.
-std::optional<std::string_view> read_at(int root, int pid, const char* file, std::string& buffer) {
-  char path[40];
-  std::snprintf(path, sizeof path, "%d/%s", pid, file);
-  const int fd = ::openat(root, path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+// The whole file behind `fd`, from its start, into `buffer`; one read for the usual size. A
+// /proc file read from offset 0 shows the figures of that moment. Nothing when the read fails
+// or finds nothing (the process has ended).
+std::optional<std::string_view> read_whole(int fd, std::string& buffer) {
   if (buffer.size() < 4096) buffer.resize(4096);
   std::size_t used = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, buffer.data() + used, buffer.size() - used);
+    const ssize_t n = ::pread(fd, buffer.data() + used, buffer.size() - used, static_cast<off_t>(used));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
+    if (n < 0) return std::nullopt;
     if (n == 0) break;
     used += static_cast<std::size_t>(n);
-    if (used == buffer.size()) buffer.resize(buffer.size() * 2);
+    // A /proc file hands over all it has while there is room, and each read past the start
+    // makes the kernel write the whole file again: a read that left room was the last.
+    if (used < buffer.size()) break;
+    buffer.resize(buffer.size() * 2);
   }
-  ::close(fd);
+  if (used == 0) return std::nullopt;
   return std::string_view(buffer.data(), used);
+}
+
+int open_at(int root, int pid, const char* file) {
+  char path[40];
+  std::snprintf(path, sizeof path, "%d/%s", pid, file);
+  return ::openat(root, path, O_RDONLY | O_CLOEXEC);
+}
+
+// "[pid]/[file]" below the open /proc `root`, read into `buffer`.
+std::optional<std::string_view> read_at(int root, int pid, const char* file, std::string& buffer) {
+  const int fd = open_at(root, pid, file);
+  if (fd < 0) return std::nullopt;
+  const auto text = read_whole(fd, buffer);
+  ::close(fd);
+  return text;
+}
+
+// A quarter of the soft limit on open files, so that the rest of the program keeps plenty.
+std::size_t open_file_allowance() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 256;
+  return static_cast<std::size_t>(limit.rlim_cur / 4);
 }
 
 std::optional<int> pid_of(const char* name) {
@@ -82,7 +103,36 @@ ProcUnits ProcUnits::of_system() {
   return units;
 }
 
-LinuxProcessStats::LinuxProcessStats(fs::path proc_root, ProcUnits units) : proc_(std::move(proc_root)), units_(units) {}
+LinuxProcessStats::LinuxProcessStats(fs::path proc_root, ProcUnits units)
+    : proc_(std::move(proc_root)), units_(units), max_open_(open_file_allowance()) {}
+
+LinuxProcessStats::~LinuxProcessStats() {
+  for (const auto& [pid, fd] : stat_files_) ::close(fd);
+}
+
+// The stat line of `pid`: from its file kept open since the last listing when there is one,
+// else from a fresh open, kept for the next listing while the allowance lasts.
+std::optional<std::string_view> LinuxProcessStats::read_stat(int root, int pid, std::string& buffer,
+                                                             std::unordered_map<int, int>& kept) const {
+  if (const auto open = stat_files_.find(pid); open != stat_files_.end()) {
+    const int fd = open->second;
+    stat_files_.erase(open);
+    if (const auto text = read_whole(fd, buffer)) {
+      kept.emplace(pid, fd);
+      return text;
+    }
+    ::close(fd);  // that process has ended; the pid may belong to a new one
+  }
+  const int fd = open_at(root, pid, "stat");
+  if (fd < 0) return std::nullopt;
+  const auto text = read_whole(fd, buffer);
+  if (text && kept.size() < max_open_) {
+    kept.emplace(pid, fd);
+  } else {
+    ::close(fd);
+  }
+  return text;
+}
 
 Result<std::vector<ProcessSample>> LinuxProcessStats::list_processes() const {
   DIR* dir = ::opendir(proc_.c_str());
@@ -100,10 +150,12 @@ Result<std::vector<ProcessSample>> LinuxProcessStats::list_processes() const {
   std::vector<ProcessSample> out;
   out.reserve(pids.size());
   std::string buffer;
-  std::lock_guard lock(names_mutex_);
+  std::lock_guard lock(mutex_);
   LongNames seen;
+  std::unordered_map<int, int> kept;
+  kept.reserve(pids.size());
   for (const int pid : pids) {
-    const auto stat = read_at(root, pid, "stat", buffer);
+    const auto stat = read_stat(root, pid, buffer, kept);
     if (!stat) continue;  // ended meanwhile
     auto figures = proc::figures_from_stat(*stat);
     if (!figures) continue;
@@ -117,6 +169,8 @@ Result<std::vector<ProcessSample>> LinuxProcessStats::list_processes() const {
     out.push_back(std::move(sample));
   }
   ::closedir(dir);
+  for (const auto& [pid, fd] : stat_files_) ::close(fd);  // processes that have ended
+  stat_files_ = std::move(kept);
   long_names_ = std::move(seen);
   return out;
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <unordered_map>
 
@@ -21,6 +23,9 @@ struct ProcUnits {
 class LinuxProcessStats final : public ProcessStats {
  public:
   explicit LinuxProcessStats(std::filesystem::path proc_root = "/proc", ProcUnits units = ProcUnits::of_system());
+  ~LinuxProcessStats() override;
+  LinuxProcessStats(const LinuxProcessStats&) = delete;
+  LinuxProcessStats& operator=(const LinuxProcessStats&) = delete;
 
   Result<std::vector<ProcessSample>> list_processes() const override;
   Result<NetworkCounters> read_network_counters() const override;
@@ -35,11 +40,21 @@ class LinuxProcessStats final : public ProcessStats {
   using LongNames = std::unordered_map<int, LongName>;  // by pid
   std::string long_name(int root, const ProcessSample& sample, std::string& buffer, LongNames& seen) const;
 
+  std::optional<std::string_view> read_stat(int root, int pid, std::string& buffer,
+                                            std::unordered_map<int, int>& kept) const;
+
   std::filesystem::path proc_;
   ProcUnits units_;
+  // How many stat files stay open between listings (a share of this process's file limit).
+  std::size_t max_open_ = 0;
+  mutable std::mutex mutex_;  // the two below, and one listing at a time
   // Whole names of the processes with a cut name, from the last listing.
-  mutable std::mutex names_mutex_;
   mutable LongNames long_names_;
+  // The stat files of the processes of the last listing, still open: reading an open file again
+  // costs a fraction of finding and opening it, and the listing runs once a second for every
+  // process of the machine. A file stays tied to its process, so once that process has ended it
+  // reads nothing and is closed, even if a new process was given the same pid.
+  mutable std::unordered_map<int, int> stat_files_;  // pid → descriptor
 };
 
 }  // namespace tavro::platform
