@@ -3,9 +3,14 @@
 // in percent of one core. The peer is the same application with the HUD hidden, measured in the
 // same run, so the ratio shows what the visible HUD costs.
 //
+// Two more runs show what the web view itself costs, with stand-in HUD pages that Tavro loads
+// instead of its own (TAVRO_PAGE_DIR): "bare poll" asks for get_stats once a second and writes
+// one short text with the answer (no figures drawn, nothing moving); "bare dot" changes the
+// opacity of one 8 px dot four times a second and does nothing else, as a four-frame pulse does.
+//
 //   node bench/hud_idle.mjs [build dir, default build/release]   (SECONDS=60 by default)
 import { spawn } from 'node:child_process';
-import { mkdtemp, mkdir, readdir, readFile, rm } from 'node:fs/promises';
+import { copyFile, mkdtemp, mkdir, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { startXvfb, tellInstance } from '../tests/e2e/support/desktop.mjs';
@@ -39,12 +44,35 @@ async function treeTicks(root) {
   return sum;
 }
 
-async function measure(display, showHud) {
+const BARE_PAGES = {
+  'bare poll': `let id = 1;
+window.__tavro = { reply(_id, ok, v) { if (ok && v && !v.error) document.getElementById('t').textContent = String(v.cpu); } };
+setInterval(() => window.webkit.messageHandlers.tavro_hud.postMessage(JSON.stringify({ id: id++, method: 'get_stats', args: [] })), 1000);`,
+  'bare dot': `let n = 0;
+setInterval(() => { n += 1; document.getElementById('d').style.opacity = String(0.65 + 0.35 * Math.cos(n * Math.PI / 4)); }, 250);`,
+};
+
+// A folder with the real main page and a stand-in HUD page running `script`.
+async function barePages(script) {
+  const dir = await mkdtemp(join(tmpdir(), 'tavro-hud-bare-'));
+  await copyFile(join(build, 'page/index.html'), join(dir, 'index.html'));
+  await writeFile(
+    join(dir, 'hud.html'),
+    `<!doctype html><html><body style="background:#07090D;color:#DDE4F0;font:13px sans-serif">
+<span id="t">–</span> <span id="d" style="display:inline-block;width:8px;height:8px;border-radius:50%;background:#00D4AA"></span>
+<script>window._hudPollStart = () => {}; window._hudPollStop = () => {};\n${script}</script></body></html>`,
+  );
+  return dir;
+}
+
+async function measure(display, showHud, pageDir) {
   const root = await mkdtemp(join(tmpdir(), 'tavro-hud-bench-'));
   const dirs = { root, home: root, data: join(root, 'data'), runtime: join(root, 'runtime') };
   await mkdir(dirs.runtime, { recursive: true, mode: 0o700 });
   const env = { ...process.env, DISPLAY: display, HOME: root, XDG_RUNTIME_DIR: dirs.runtime, TAVRO_DATA_DIR: dirs.data, TAVRO_TEST_HOOKS: '1' };
   delete env.DBUS_SESSION_BUS_ADDRESS;
+  if (pageDir) env.TAVRO_PAGE_DIR = pageDir;
+  else delete env.TAVRO_PAGE_DIR;
   const child = spawn(TAVRO, [], { env, stdio: ['ignore', 'pipe', 'ignore'] });
   let out = '';
   child.stdout.setEncoding('utf8').on('data', (c) => (out += c));
@@ -67,11 +95,21 @@ async function measure(display, showHud) {
 
 const x = await startXvfb();
 try {
-  const visible = await measure(x.display, true);
-  const hidden = await measure(x.display, false);
+  // The four runs go side by side: each has its own instance, and the machine has cores to spare.
+  const bare = {};
+  for (const [name, script] of Object.entries(BARE_PAGES)) bare[name] = await barePages(script);
+  const [visible, hidden, barePoll, bareDot] = await Promise.all([
+    measure(x.display, true),
+    measure(x.display, false),
+    measure(x.display, true, bare['bare poll']),
+    measure(x.display, true, bare['bare dot']),
+  ]);
+  for (const dir of Object.values(bare)) await rm(dir, { recursive: true, force: true });
   console.log(`HUD visible, polling at 1 Hz: ${visible.toFixed(2)}% of one core over ${SECONDS} s (target: at most 1%)`);
   console.log(`HUD hidden (peer):            ${hidden.toFixed(2)}% of one core`);
   console.log(`ratio visible/hidden: ${(visible / Math.max(hidden, 0.01)).toFixed(2)}`);
+  console.log(`web view floor, bare poll (get_stats and one text a second): ${barePoll.toFixed(2)}% of one core`);
+  console.log(`web view floor, bare dot (one 8 px dot, 4 frames a second):  ${bareDot.toFixed(2)}% of one core`);
 } finally {
   await x.stop();
 }

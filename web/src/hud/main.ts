@@ -24,11 +24,13 @@ import {
 import { drawFill, setAttr, setColour, setText, setWidth, trackWidth } from './paint_util';
 import { type Proc, paintProcs } from './procs';
 import { pulseStart, pulseStop } from './pulse';
+import { frameNow } from './frames';
 import { Tween, finishAll } from './tween';
 
 // The HUD window's page: live figures polled once a second while the window is visible.
 // Nothing on it animates from CSS: the moves and the pulse are stepped from timers that run
-// only while it polls (see frames.ts).
+// only while it polls (see frames.ts). While it polls, the poll also ticks the clock, and the
+// new time is written with the new figures, so that both land in one repaint.
 
 declare global {
   interface Window {
@@ -158,25 +160,30 @@ function paint(stats: Stats): void {
 }
 
 async function refresh(): Promise<void> {
-  // A slow answer is not overtaken by the next poll.
-  if (inFlight) return;
+  // A slow answer is not overtaken by the next poll; the clock goes on meanwhile.
+  if (inFlight) {
+    tick();
+    return;
+  }
   inFlight = true;
   let stats: unknown;
   try {
     stats = await MonitorHudAPI.get_stats();
   } catch {
-    return;
+    stats = null;
   } finally {
     inFlight = false;
   }
-  if (!stats || typeof stats !== 'object' || 'error' in stats) return;
-  paint(stats as Stats);
+  if (pollTimer !== null) tick();
+  if (stats && typeof stats === 'object' && !('error' in stats)) paint(stats as Stats);
+  frameNow();
 }
 
 function pollStart(): void {
   if (document.hidden || pollTimer !== null) return;
   document.body.dataset.polling = 'true';
   pollTimer = window.setInterval(() => void refresh(), POLL_MS);
+  syncClock();
   pulseFollow();
   void refresh();
 }
@@ -188,34 +195,32 @@ function pollStop(): void {
   delete document.body.dataset.polling;
   pulseFollow();
   finishAll();
+  syncClock();
 }
 
 function tick(): void {
   setText($('hud-clock'), clockText(new Date()));
 }
 
-function clockStart(): void {
-  if (document.hidden || clockTimer !== null) return;
-  tick();
-  clockTimer = window.setInterval(tick, POLL_MS);
-}
-
-function clockStop(): void {
-  if (clockTimer !== null) window.clearInterval(clockTimer);
-  clockTimer = null;
+// The clock keeps its own timer only while the page is visible and not polling.
+function syncClock(): void {
+  const own = !document.hidden && pollTimer === null;
+  if (own && clockTimer === null) {
+    tick();
+    clockTimer = window.setInterval(tick, POLL_MS);
+  } else if (!own && clockTimer !== null) {
+    window.clearInterval(clockTimer);
+    clockTimer = null;
+  }
 }
 
 window._hudPollStart = pollStart;
 window._hudPollStop = pollStop;
 
 document.addEventListener('visibilitychange', () => {
-  if (document.hidden) {
-    pollStop();
-    clockStop();
-  } else {
-    pollStart();
-    clockStart();
-  }
+  if (document.hidden) pollStop();
+  else pollStart();
+  syncClock();
 });
 
 $('hud-drag').addEventListener('mousedown', (event: MouseEvent) => {
@@ -232,6 +237,6 @@ hudBridge.onDenied(() => {
 
 paintSpark();
 hudBridge.start();
-clockStart();
+syncClock();
 // The desktop window says when it is shown; a browser tab is visible as soon as it loads.
 if (hudBridge.kind === 'browser') pollStart();

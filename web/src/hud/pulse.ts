@@ -2,7 +2,7 @@ import { easeInOut } from './easing';
 import { offFrames, onFrames } from './frames';
 
 // The status dot's pulse: opacity 1 → 0.3 → 1 over 2 s, eased in and out each way, drawn on
-// every second tick of the frame timer (6 frames a second).
+// every tick of the frame timer.
 
 const PERIOD_MS = 2000;
 
@@ -16,9 +16,8 @@ export function pulseOpacity(ms: number): number {
   return phase < 0.5 ? 1 - dim : 0.3 + dim;
 }
 
-function frame(now: number, tick: number): boolean {
+function frame(now: number): boolean {
   if (!dot) return false;
-  if (tick % 2 !== 0) return true;
   const opacity = pulseOpacity(now - started).toFixed(2);
   if (dot.style.opacity !== opacity) dot.style.opacity = opacity;
   return true;
