@@ -10,7 +10,6 @@
 namespace tavro::scan::report {
 
 namespace {
-constexpr std::int64_t MB = 1048576;
 constexpr std::size_t STARTUP_CARD_COUNT = 8;
 constexpr std::int64_t BROWSER_CARD_MB = 800;
 constexpr std::int64_t DISK_CARD_PCT = 20;

@@ -3,7 +3,6 @@
 namespace tavro::scan::report {
 
 namespace {
-constexpr std::int64_t MB = 1048576;
 // The report's own limits; the issue count of the scan uses some of the same figures.
 constexpr std::int64_t FREE_PCT_RED = 15;
 constexpr std::int64_t FREE_PCT_YELLOW = 25;

@@ -9,6 +9,8 @@
 // everything else is escaped here.
 namespace tavro::scan::report {
 
+inline constexpr std::int64_t MB = 1048576;
+
 // The colour roles a figure, a chip or a card can take; each maps to one CSS class.
 enum class Tone { normal, faint, red, yellow, green, teal };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <system_error>
@@ -27,5 +28,11 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// Writes `text` as the whole file at `path`, making its folders first.
+inline void write_text_file(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
 
 }  // namespace tavro::fakes

@@ -30,11 +30,6 @@ constexpr const char* TCP6 =
     "   2: B80D0120000000000000000001000000:1F90 B80D0120000000000000000002000000:D431 08 00000000:00000000 "
     "00:00000000 00000000  1000        0 16003 1 0 20 4 30 10 -1\n";
 
-void write(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p) << text;
-}
-
 TEST(NetParse, TableRowsAddressesAndStates) {
   const auto v4 = net::parse_tcp_table(TCP4, false);
   ASSERT_EQ(v4.size(), 3u);
@@ -62,8 +57,8 @@ TEST(NetParse, TableRowsAddressesAndStates) {
 
 TEST(LinuxNetworkInfo, ConnectionsCarryTheOwningProcess) {
   fakes::TempDir proc;
-  write(proc / "net/tcp", TCP4);
-  write(proc / "net/tcp6", TCP6);
+  fakes::write_text_file(proc / "net/tcp", TCP4);
+  fakes::write_text_file(proc / "net/tcp6", TCP6);
   fs::create_directories(proc / "4242/fd");
   fs::create_symlink("socket:[15002]", proc / "4242/fd/7");
   fs::create_symlink("/dev/null", proc / "4242/fd/0");
@@ -93,8 +88,8 @@ TEST(LinuxNetworkInfo, InterfaceAddressesAreDotted) {
 
 TEST(LinuxSystemFacts, MemoryAndOsFromTheirFiles) {
   fakes::TempDir root;
-  write(root / "proc/meminfo", "MemTotal:       16314392 kB\nMemFree:  100 kB\nMemAvailable:    8000000 kB\n");
-  write(root / "os-release", "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n");
+  fakes::write_text_file(root / "proc/meminfo", "MemTotal:       16314392 kB\nMemFree:  100 kB\nMemAvailable:    8000000 kB\n");
+  fakes::write_text_file(root / "os-release", "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n");
   const SystemFacts facts = LinuxSystemFacts(root / "proc", root / "os-release").read_system_facts();
   EXPECT_EQ(facts.os_name, "Debian GNU/Linux 12 (bookworm)");
   EXPECT_EQ(facts.total_memory_bytes, std::int64_t{16314392} * 1024);

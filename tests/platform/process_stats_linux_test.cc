@@ -25,11 +25,6 @@ std::string stat_line(int pid, const std::string& name, int utime, int stime, lo
          std::to_string(start) + " 987654321 " + std::to_string(rss) + " 18446744073709551615 1 1 0 0 0 0 0\n";
 }
 
-void write(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 TEST(ProcStatFigures, ReadsTimesStartAndMemory) {
   const auto f = proc::figures_from_stat(stat_line(42, "Web Content (x) )", 250, 150, 98765, 2048));
   ASSERT_TRUE(f);
@@ -88,14 +83,14 @@ TEST(BootTime, FromProcStat) {
 TEST(LinuxProcessStats, ReadsALaidOutProc) {
   fakes::TempDir tmp;
   const fs::path proc = tmp / "proc";
-  write(proc / "1/stat", stat_line(1, "systemd", 250, 150, 3, 3000));
-  write(proc / "12/stat", stat_line(12, "gnome-shell-cal", 5, 5, 900, 10));
-  write(proc / "12/cmdline", std::string("/usr/libexec/gnome-shell-calendar-server\0", 42));
-  write(proc / "7/stat", stat_line(7, "kworker/0:1", 0, 30, 20, 0));
+  fakes::write_text_file(proc / "1/stat", stat_line(1, "systemd", 250, 150, 3, 3000));
+  fakes::write_text_file(proc / "12/stat", stat_line(12, "gnome-shell-cal", 5, 5, 900, 10));
+  fakes::write_text_file(proc / "12/cmdline", std::string("/usr/libexec/gnome-shell-calendar-server\0", 42));
+  fakes::write_text_file(proc / "7/stat", stat_line(7, "kworker/0:1", 0, 30, 20, 0));
   fs::create_directories(proc / "13");  // ended between the listing and the read
-  write(proc / "self/stat", stat_line(99, "self", 0, 0, 0, 0));
-  write(proc / "net/dev", "h\nh\n lo: 10 0 0 0 0 0 0 0 20 0 0 0 0 0 0 0\n");
-  write(proc / "stat", "cpu 1 2 3 4 5\nbtime 1700000000\n");
+  fakes::write_text_file(proc / "self/stat", stat_line(99, "self", 0, 0, 0, 0));
+  fakes::write_text_file(proc / "net/dev", "h\nh\n lo: 10 0 0 0 0 0 0 0 20 0 0 0 0 0 0 0\n");
+  fakes::write_text_file(proc / "stat", "cpu 1 2 3 4 5\nbtime 1700000000\n");
 
   const LinuxProcessStats stats(proc, ProcUnits{100, 4096});
   const auto list = stats.list_processes();

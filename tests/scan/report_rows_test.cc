@@ -6,11 +6,10 @@
 #include "base/text.h"
 #include "scan/html_escape.h"
 #include "scan/report.h"
+#include "scan/report_markup.h"
 
 namespace tavro::scan::report {
 namespace {
-
-constexpr std::int64_t MB = 1048576;
 
 std::size_t count(const std::string& text, const std::string& needle) {
   std::size_t n = 0;

@@ -8,11 +8,10 @@
 
 #include "base/text.h"
 #include "scan/html_escape.h"
+#include "scan/report_markup.h"
 
 namespace tavro::scan::report {
 namespace {
-
-constexpr std::int64_t MB = 1048576;
 
 bool has(const std::string& html, const std::string& needle) { return html.find(needle) != std::string::npos; }
 

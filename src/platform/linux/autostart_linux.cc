@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The folder's .desktop files, by file name.
-std::vector<fs::path> desktop_files(const fs::path& dir) {
+std::vector<fs::path> autostart_files(const fs::path& dir) {
   std::vector<fs::path> out;
   std::error_code ec;
   fs::directory_iterator it(dir, ec);
@@ -51,7 +51,7 @@ std::vector<AutostartEntry> LinuxAutostart::list_entries() const {
   std::vector<AutostartEntry> out;
   std::set<std::string> seen;
   for (const auto& [dir, is_machine] : dirs) {
-    for (const fs::path& file : desktop_files(dir)) {
+    for (const fs::path& file : autostart_files(dir)) {
       if (!seen.insert(file.filename().string()).second) continue;
       std::ifstream in(file, std::ios::binary);
       if (!in) continue;

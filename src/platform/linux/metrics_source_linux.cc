@@ -22,10 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> read_text(const fs::path& path) { return read_file_text(path); }
-
 std::optional<std::string> read_word(const fs::path& path) {
-  const auto text = read_text(path);
+  const auto text = read_file_text(path);
   if (!text) return std::nullopt;
   return std::string(trim(*text));
 }
@@ -77,7 +75,7 @@ std::optional<double> ratio(const fs::path& dir, const char* top, const char* bo
 LinuxMetricsSource::LinuxMetricsSource(fs::path root) : proc_(root / "proc"), sys_(root / "sys") {}
 
 Result<CpuTimeCounters> LinuxMetricsSource::read_cpu_times() const {
-  const auto text = read_text(proc_ / "stat");
+  const auto text = read_file_text(proc_ / "stat");
   if (!text) return fail("cannot read " + (proc_ / "stat").string());
   auto times = metrics::cpu_times_from_stat(*text);
   if (!times) return fail("no processor times in " + (proc_ / "stat").string());
@@ -85,7 +83,7 @@ Result<CpuTimeCounters> LinuxMetricsSource::read_cpu_times() const {
 }
 
 Result<MemoryStatus> LinuxMetricsSource::read_memory() const {
-  const auto text = read_text(proc_ / "meminfo");
+  const auto text = read_file_text(proc_ / "meminfo");
   if (!text) return fail("cannot read " + (proc_ / "meminfo").string());
   auto status = metrics::memory_from_meminfo(*text);
   if (!status) return fail("no MemTotal/MemAvailable in " + (proc_ / "meminfo").string());
@@ -145,7 +143,7 @@ Result<std::vector<CpuFrequency>> LinuxMetricsSource::read_cpu_frequencies() con
   }
   if (!freqs.empty()) return freqs;
   // Without cpufreq (virtual machines, some kernels) /proc/cpuinfo still names each current clock.
-  const auto cpuinfo = read_text(proc_ / "cpuinfo");
+  const auto cpuinfo = read_file_text(proc_ / "cpuinfo");
   if (!cpuinfo) return fail("no processor frequencies");
   for (double mhz : metrics::mhz_from_cpuinfo(*cpuinfo)) freqs.push_back({mhz, 0.0, 0.0});
   return freqs;
@@ -166,7 +164,7 @@ Result<CpuFrequency> LinuxMetricsSource::read_cpu_frequency() const {
 }
 
 std::optional<int> LinuxMetricsSource::logical_cores() const {
-  const auto text = read_text(proc_ / "stat");
+  const auto text = read_file_text(proc_ / "stat");
   if (!text) return std::nullopt;
   const int count = metrics::logical_cores_from_stat(*text);
   if (count <= 0) return std::nullopt;
@@ -181,13 +179,13 @@ std::optional<int> LinuxMetricsSource::physical_cores() const {
     if (core && package) cores.emplace(*package, *core);
   }
   if (!cores.empty()) return static_cast<int>(cores.size());
-  const auto cpuinfo = read_text(proc_ / "cpuinfo");
+  const auto cpuinfo = read_file_text(proc_ / "cpuinfo");
   if (!cpuinfo) return std::nullopt;
   return metrics::physical_cores_from_cpuinfo(*cpuinfo);
 }
 
 Result<SystemCounters> LinuxMetricsSource::read_system_counters() const {
-  const auto text = read_text(proc_ / "stat");
+  const auto text = read_file_text(proc_ / "stat");
   if (!text) return fail("cannot read " + (proc_ / "stat").string());
   const auto counters = metrics::counters_from_stat(*text);
   if (!counters) return fail("no ctxt/intr in " + (proc_ / "stat").string());

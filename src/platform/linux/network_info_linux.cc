@@ -22,9 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> read_text(const fs::path& path) { return read_file_text(path); }
-
-bool all_digits(const std::string& s) {
+bool is_pid_text(const std::string& s) {
   return !s.empty() && s.size() < 10 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
@@ -34,7 +32,7 @@ std::unordered_map<std::uint64_t, int> socket_owners(const fs::path& proc) {
   std::error_code ec;
   for (fs::directory_iterator it(proc, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (!all_digits(name)) continue;
+    if (!is_pid_text(name)) continue;
     const int pid = std::stoi(name);
     std::error_code fd_ec;
     for (fs::directory_iterator fd(it->path() / "fd", fd_ec), fd_end; !fd_ec && fd != fd_end; fd.increment(fd_ec)) {
@@ -65,8 +63,8 @@ Result<std::vector<InterfaceAddress>> LinuxNetworkInfo::ipv4_addresses() const {
 }
 
 Result<std::vector<TcpConnection>> LinuxNetworkInfo::tcp_connections() const {
-  const auto v4 = read_text(proc_ / "net" / "tcp");
-  const auto v6 = read_text(proc_ / "net" / "tcp6");
+  const auto v4 = read_file_text(proc_ / "net" / "tcp");
+  const auto v6 = read_file_text(proc_ / "net" / "tcp6");
   if (!v4 && !v6) return fail("Connection table unavailable");
   std::vector<net::TcpRow> rows;
   if (v4) rows = net::parse_tcp_table(*v4, false);

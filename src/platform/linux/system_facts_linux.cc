@@ -5,25 +5,12 @@
 
 #include <charconv>
 #include <climits>
-#include <fstream>
-#include <sstream>
 
+#include "base/file_text.h"
 #include "base/text.h"
 #include "platform/linux/proc_parse.h"
 
 namespace tavro::platform {
-
-namespace {
-
-std::optional<std::string> read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-}  // namespace
 
 std::optional<std::int64_t> meminfo_bytes(std::string_view meminfo, std::string_view key) {
   for (const std::string& line : split(meminfo, "\n")) {
@@ -42,14 +29,14 @@ SystemFacts LinuxSystemFacts::read_system_facts() const {
   SystemFacts facts;
   char host[HOST_NAME_MAX + 1] = {};
   if (::gethostname(host, sizeof host - 1) == 0) facts.host_name = host;
-  if (const auto text = read_text(os_release_)) facts.os_name = proc::pretty_name_from_os_release(*text);
+  if (const auto text = read_file_text(os_release_)) facts.os_name = proc::pretty_name_from_os_release(*text);
   struct utsname u {};
   if (::uname(&u) == 0) {
     if (facts.os_name.empty()) facts.os_name = u.sysname;
     facts.os_version = u.release;
     facts.machine_type = u.machine;
   }
-  if (const auto text = read_text(proc_ / "meminfo")) {
+  if (const auto text = read_file_text(proc_ / "meminfo")) {
     facts.total_memory_bytes = meminfo_bytes(*text, "MemTotal");
     facts.available_memory_bytes = meminfo_bytes(*text, "MemAvailable");
   }

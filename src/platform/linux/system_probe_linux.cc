@@ -23,8 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> read_text(const fs::path& path) { return read_file_text(path); }
-
 bool all_digits(const std::string& s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -49,14 +47,14 @@ Result<std::vector<ProcessInfo>> LinuxSystemProbe::list_processes() const {
   std::vector<ProcessInfo> out;
   for (const int pid : pids) {
     const fs::path dir = proc_ / std::to_string(pid);
-    const auto status = read_text(dir / "status");
+    const auto status = read_file_text(dir / "status");
     if (!status) continue;  // ended meanwhile or denied
     const auto rss = proc::resident_bytes_from_status(*status);
     if (!rss) continue;  // kernel threads have no memory counters
     std::string name;
-    if (const auto comm = read_text(dir / "comm")) {
+    if (const auto comm = read_file_text(dir / "comm")) {
       name = proc::name_from_comm(*comm);
-    } else if (const auto stat = read_text(dir / "stat")) {
+    } else if (const auto stat = read_file_text(dir / "stat")) {
       name = proc::name_from_stat(*stat).value_or("");
     }
     out.push_back(ProcessInfo{std::move(name), pid, *rss});
@@ -65,7 +63,7 @@ Result<std::vector<ProcessInfo>> LinuxSystemProbe::list_processes() const {
 }
 
 Result<std::int64_t> LinuxSystemProbe::installed_memory() const {
-  const auto text = read_text(proc_ / "meminfo");
+  const auto text = read_file_text(proc_ / "meminfo");
   if (!text) return fail("Memory figures unavailable");
   const auto total = proc::mem_total_from_meminfo(*text);
   if (!total) return fail("Memory figures unavailable");
@@ -80,7 +78,7 @@ Result<DiskUsage> LinuxSystemProbe::disk_usage(const fs::path& path) const {
 }
 
 std::string LinuxSystemProbe::os_description() const {
-  if (const auto text = read_text(os_release_)) {
+  if (const auto text = read_file_text(os_release_)) {
     std::string name = proc::pretty_name_from_os_release(*text);
     if (!name.empty()) return name;
   }
@@ -90,7 +88,7 @@ std::string LinuxSystemProbe::os_description() const {
 }
 
 std::string LinuxSystemProbe::cpu_description() const {
-  const auto text = read_text(proc_ / "cpuinfo");
+  const auto text = read_file_text(proc_ / "cpuinfo");
   return text ? proc::model_from_cpuinfo(*text) : std::string();
 }
 
