@@ -263,6 +263,38 @@ describe('the HUD page', () => {
     }
   });
 
+  // The clock is written with the figures while the page polls (one repaint for both), by a
+  // timer of its own when it does not, and goes on while an answer is slow to come.
+  test('the clock ticks every second while polling, while an answer is held, and after polling stops', async () => {
+    const { page, context, script } = await openHud(env);
+    const seconds = () =>
+      page.evaluate(async () => {
+        const seen = new Set();
+        for (let t = 0; t < 2300; t += 100) {
+          seen.add(document.getElementById('hud-clock').textContent);
+          await new Promise((r) => setTimeout(r, 100));
+        }
+        return [...seen];
+      });
+    try {
+      await show(page, script, {});
+      const polling = await seconds();
+      assert.ok(polling.length >= 2 && polling.every((t) => /^\d\d:\d\d:\d\d$/.test(t)), `ticks while polling: ${polling}`);
+
+      let release = () => {};
+      script.hold = new Promise((resolve) => (release = resolve));
+      await page.waitForTimeout(1100); // the next poll is held
+      assert.ok((await seconds()).length >= 2, 'ticks while an answer is held');
+      script.hold = null;
+      release();
+
+      await page.evaluate(() => window._hudPollStop());
+      assert.ok((await seconds()).length >= 2, 'ticks on its own after polling stops');
+    } finally {
+      await context.close();
+    }
+  });
+
   test('polls once a second only between _hudPollStart and _hudPollStop; header drags, the button hides', async () => {
     const { page, context, script } = await openHud(env);
     try {
