@@ -26,8 +26,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t PROGRESS_STEP = 100;
-constexpr unsigned MAX_DIGEST_THREADS = 8;
-// Same-size files are compared on this many first bytes before any is digested in full.
+constexpr unsigned MAX_READING_THREADS = 8;
+// Same-size files are compared on this many first bytes before any is read in full.
 constexpr std::size_t HEAD_BYTES = 4096;
 
 bool skipped_dir(const fs::path& dir) {
@@ -107,14 +107,24 @@ class TaskPool {
   std::vector<std::thread> helpers_;  // last: started once everything above exists
 };
 
-// Digests are CPU work: one thread per processor we may use, bounded.
-unsigned digest_threads() { return std::min(platform::usable_processors(), MAX_DIGEST_THREADS); }
+// Reading and hashing from the page cache is CPU work: one thread per processor we may use,
+// bounded.
+unsigned reading_threads() { return std::min(platform::usable_processors(), MAX_READING_THREADS); }
 
 // What the search learns about one candidate, written only by the job that reads the file.
 struct Reading {
   std::optional<FileHead> head;
-  std::optional<std::string> digest;
+  std::optional<std::string> key;
 };
+
+// Files with one size and one content key, split by their bytes: each part holds files whose
+// bytes compare equal to its first file's, in candidate order. Parts other than the first
+// only arise from keys that collide.
+struct Part {
+  std::size_t first = 0;
+  std::vector<std::size_t> files;
+};
+using Parts = std::vector<Part>;
 
 DuplicateGroup make_group(const std::vector<Candidate>& candidates, const std::vector<std::size_t>& members) {
   DuplicateGroup g;
@@ -171,6 +181,16 @@ std::vector<Candidate> collect_candidates(const fs::path& folder, std::size_t ma
 
 Result<std::vector<DuplicateGroup>> group_duplicates(const std::vector<Candidate>& candidates,
                                                      const ProgressCallback& progress_cb) {
+  return group_duplicates_keyed(candidates, progress_cb,
+                                [](const fs::path& path, std::string_view head, bool whole) -> std::optional<std::string> {
+                                  // The head is not read again: it is the whole file, or where the key starts.
+                                  if (whole) return content_key_of_bytes(head);
+                                  return content_key_of_file(path, head);
+                                });
+}
+
+Result<std::vector<DuplicateGroup>> group_duplicates_keyed(const std::vector<Candidate>& candidates,
+                                                           const ProgressCallback& progress_cb, const ContentKey& key) {
   const std::size_t n = candidates.size();
   // A file whose size no other candidate has cannot have a twin, so it is never read.
   std::unordered_map<std::int64_t, int> same_size;
@@ -181,7 +201,10 @@ Result<std::vector<DuplicateGroup>> group_duplicates(const std::vector<Candidate
   std::vector<Reading> readings(n);
   // Files by (size, first bytes), in candidate order; the views point into `readings`.
   std::map<std::pair<std::int64_t, std::string_view>, std::vector<std::size_t>> by_head;
-  const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(digest_threads(), std::max<std::size_t>(sized, 1)));
+  // Files by (size, content key), each split by its bytes; map nodes stay put, so that the jobs
+  // of a window may each work on one entry while the others are left alone.
+  std::map<std::pair<std::int64_t, std::string>, Parts> by_key;
+  const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(reading_threads(), std::max<std::size_t>(sized, 1)));
   TaskPool pool(threads - 1);
   const auto read_heads = [&](const std::vector<std::size_t>& todo) {
     pool.run(todo.size(), [&](std::size_t k) {
@@ -193,16 +216,41 @@ Result<std::vector<DuplicateGroup>> group_duplicates(const std::vector<Candidate
       }
     });
   };
-  const auto digest = [&](const std::vector<std::size_t>& todo) {
+  const auto take_keys = [&](const std::vector<std::size_t>& todo) {
     pool.run(todo.size(), [&](std::size_t k) {
       Reading& r = readings[todo[k]];
       try {
-        // The head is not read again: it is the whole file, or where the digest starts.
-        r.digest = r.head->whole ? content_digest_of_bytes(r.head->bytes) : content_digest_of_file(candidates[todo[k]].path, r.head->bytes);
+        r.key = key(candidates[todo[k]].path, r.head->bytes, r.head->whole);
       } catch (...) {
-        r.digest.reset();
+        r.key.reset();
       }
     });
+  };
+  // Whether candidate `b` has the bytes of candidate `a`; both have the same size and head.
+  const auto compare = [&](std::size_t a, std::size_t b) {
+    if (readings[a].head->whole) return readings[a].head->bytes == readings[b].head->bytes ? Sameness::same : Sameness::different;
+    return same_content(candidates[a].path, candidates[b].path, readings[a].head->bytes.size());
+  };
+  // Places each newcomer in the first part whose first file has its bytes, or in a part of its
+  // own; a newcomer that cannot be read is left out.
+  const auto place = [&](Parts& parts, const std::vector<std::size_t>& newcomers) {
+    for (const std::size_t file : newcomers) {
+      bool placed = false;
+      bool unreadable = false;
+      for (Part& part : parts) {
+        const Sameness s = compare(part.first, file);
+        if (s == Sameness::same) {
+          part.files.push_back(file);
+          placed = true;
+          break;
+        }
+        if (s == Sameness::second_unreadable) {
+          unreadable = true;
+          break;
+        }
+      }
+      if (!placed && !unreadable) parts.push_back(Part{file, {file}});
+    }
   };
 
   const std::size_t step = progress_cb ? PROGRESS_STEP : n;
@@ -216,7 +264,7 @@ Result<std::vector<DuplicateGroup>> group_duplicates(const std::vector<Candidate
       if (same_size[candidates[i].size] > 1) heads.push_back(i);
     }
     read_heads(heads);
-    // A file is digested once another shares its head; the first of them, perhaps from an
+    // A file is read in full once another shares its head; the first of them, perhaps from an
     // earlier window, only then.
     std::vector<std::size_t> todo;
     for (const std::size_t i : heads) {
@@ -229,21 +277,46 @@ Result<std::vector<DuplicateGroup>> group_duplicates(const std::vector<Candidate
     // Largest first, so that no thread is left with a big file at the end.
     std::stable_sort(todo.begin(), todo.end(),
                      [&](std::size_t a, std::size_t b) { return candidates[a].size > candidates[b].size; });
-    digest(todo);
+    take_keys(todo);
+
+    // In candidate order, each keyed file starts its key's first part or waits to be compared
+    // there; the comparisons run one job per key, largest files first.
+    std::sort(todo.begin(), todo.end());
+    std::vector<std::pair<Parts*, std::vector<std::size_t>>> joins;
+    std::map<Parts*, std::size_t> join_of;
+    for (const std::size_t i : todo) {
+      if (!readings[i].key) continue;
+      Parts& parts = by_key[{candidates[i].size, *readings[i].key}];
+      if (parts.empty()) {
+        parts.push_back(Part{i, {i}});
+        continue;
+      }
+      const auto [it, fresh] = join_of.emplace(&parts, joins.size());
+      if (fresh) joins.emplace_back(&parts, std::vector<std::size_t>{});
+      joins[it->second].second.push_back(i);
+    }
+    std::stable_sort(joins.begin(), joins.end(), [&](const auto& a, const auto& b) {
+      return candidates[a.second.front()].size > candidates[b.second.front()].size;
+    });
+    pool.run(joins.size(), [&](std::size_t k) {
+      try {
+        place(*joins[k].first, joins[k].second);
+      } catch (...) {
+        // out of memory: the files not placed yet are left out
+      }
+    });
   }
 
-  std::map<std::string, std::size_t> group_of;
-  std::vector<std::vector<std::size_t>> members;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!readings[i].digest) continue;
-    const auto [it, fresh] = group_of.emplace(*readings[i].digest, members.size());
-    if (fresh) members.emplace_back();
-    members[it->second].push_back(i);
+  // Groups in the order of their first file.
+  std::vector<const Part*> found;
+  for (const auto& [size_key, parts] : by_key) {
+    for (const Part& part : parts) {
+      if (part.files.size() >= 2) found.push_back(&part);
+    }
   }
+  std::sort(found.begin(), found.end(), [](const Part* a, const Part* b) { return a->first < b->first; });
   std::vector<DuplicateGroup> groups;
-  for (const auto& m : members) {
-    if (m.size() >= 2) groups.push_back(make_group(candidates, m));
-  }
+  for (const Part* part : found) groups.push_back(make_group(candidates, part->files));
   std::stable_sort(groups.begin(), groups.end(),
                    [](const DuplicateGroup& a, const DuplicateGroup& b) { return a.saveable_bytes > b.saveable_bytes; });
   return groups;

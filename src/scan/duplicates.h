@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
@@ -29,8 +32,17 @@ std::vector<Candidate> collect_candidates(const std::filesystem::path& folder, s
 // Groups of files with equal content: groups in the order their first file comes, files in
 // candidate order, then the largest saving first. Progress is reported before candidates 0, 100,
 // 200 ... are taken on, and no file at or past that number is read before the call returns.
-// Only files that share their size with another candidate are digested, by several threads.
+// Only files that share their size and first bytes with another candidate are read in full, by
+// several threads; files are grouped once their bytes compare equal.
 Result<std::vector<DuplicateGroup>> group_duplicates(const std::vector<Candidate>& candidates,
                                                      const ProgressCallback& progress_cb);
+
+// The content key of a candidate: its path, its first bytes, and whether those are its whole
+// content. Absent when the file cannot be read.
+using ContentKey = std::function<std::optional<std::string>(const std::filesystem::path&, std::string_view head, bool whole)>;
+
+// group_duplicates with another key than the content hash (tests give keys that collide).
+Result<std::vector<DuplicateGroup>> group_duplicates_keyed(const std::vector<Candidate>& candidates,
+                                                           const ProgressCallback& progress_cb, const ContentKey& key);
 
 }  // namespace tavro::scan

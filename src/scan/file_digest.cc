@@ -1,12 +1,11 @@
 #include "scan/file_digest.h"
 
-#include <openssl/evp.h>
+#include <xxhash.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
-
-#include "base/text.h"
 
 namespace tavro::scan {
 
@@ -18,10 +17,10 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
-struct DigestFree {
-  void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+struct StateFree {
+  void operator()(XXH3_state_t* s) const { XXH3_freeState(s); }
 };
-using Digest = std::unique_ptr<EVP_MD_CTX, DigestFree>;
+using HashState = std::unique_ptr<XXH3_state_t, StateFree>;
 
 File open_unbuffered(const std::filesystem::path& path) {
   File file(std::fopen(path.c_str(), "rb"));
@@ -29,23 +28,25 @@ File open_unbuffered(const std::filesystem::path& path) {
   return file;
 }
 
-Digest digest_start() {
-  Digest ctx(EVP_MD_CTX_new());
-  if (ctx && EVP_DigestInit_ex(ctx.get(), EVP_sha1(), nullptr) != 1) ctx.reset();
-  return ctx;
+// Opened and moved past its first `skip` bytes; empty when that fails.
+File open_from(const std::filesystem::path& path, std::size_t skip) {
+  File file = open_unbuffered(path);
+  if (file && skip > 0 && std::fseek(file.get(), static_cast<long>(skip), SEEK_SET) != 0) file.reset();
+  return file;
 }
 
-std::optional<std::string> digest_finish(EVP_MD_CTX* ctx) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  if (EVP_DigestFinal_ex(ctx, digest, &len) != 1) return std::nullopt;
-  return to_hex(digest, len);
+std::string key_text(XXH128_hash_t hash) {
+  std::string key(16, '\0');
+  std::memcpy(key.data(), &hash.low64, 8);
+  std::memcpy(key.data() + 8, &hash.high64, 8);
+  return key;
 }
 
-// One reading buffer per thread, made once and never cleared: the reads overwrite it anyway.
-unsigned char* piece_buffer() {
-  thread_local const std::unique_ptr<unsigned char[]> buf = std::make_unique_for_overwrite<unsigned char[]>(PIECE);
-  return buf.get();
+// Reading buffers per thread, made once and never cleared: the reads overwrite them anyway.
+unsigned char* piece_buffer(int which) {
+  thread_local const std::unique_ptr<unsigned char[]> bufs[2] = {
+      std::make_unique_for_overwrite<unsigned char[]>(PIECE), std::make_unique_for_overwrite<unsigned char[]>(PIECE)};
+  return bufs[which].get();
 }
 
 }  // namespace
@@ -63,31 +64,40 @@ std::optional<FileHead> read_head(const std::filesystem::path& path, std::size_t
   return head;
 }
 
-std::optional<std::string> content_digest_of_file(const std::filesystem::path& path, std::string_view known_start) {
-  const File file = open_unbuffered(path);
+std::optional<std::string> content_key_of_file(const std::filesystem::path& path, std::string_view known_start) {
+  const File file = open_from(path, known_start.size());
   if (!file) return std::nullopt;
-  if (!known_start.empty() && std::fseek(file.get(), static_cast<long>(known_start.size()), SEEK_SET) != 0) {
-    return std::nullopt;
-  }
-  const Digest ctx = digest_start();
-  if (!ctx) return std::nullopt;
-  if (!known_start.empty() && EVP_DigestUpdate(ctx.get(), known_start.data(), known_start.size()) != 1) {
-    return std::nullopt;
-  }
-  unsigned char* const buf = piece_buffer();
+  const HashState state(XXH3_createState());
+  if (!state || XXH3_128bits_reset(state.get()) != XXH_OK) return std::nullopt;
+  if (XXH3_128bits_update(state.get(), known_start.data(), known_start.size()) != XXH_OK) return std::nullopt;
+  unsigned char* const buf = piece_buffer(0);
   for (;;) {
     const std::size_t n = std::fread(buf, 1, PIECE, file.get());
-    if (n > 0 && EVP_DigestUpdate(ctx.get(), buf, n) != 1) return std::nullopt;
+    if (n > 0 && XXH3_128bits_update(state.get(), buf, n) != XXH_OK) return std::nullopt;
     if (n < PIECE) break;
   }
   if (std::ferror(file.get())) return std::nullopt;
-  return digest_finish(ctx.get());
+  return key_text(XXH3_128bits_digest(state.get()));
 }
 
-std::optional<std::string> content_digest_of_bytes(std::string_view bytes) {
-  const Digest ctx = digest_start();
-  if (!ctx || EVP_DigestUpdate(ctx.get(), bytes.data(), bytes.size()) != 1) return std::nullopt;
-  return digest_finish(ctx.get());
+std::string content_key_of_bytes(std::string_view bytes) { return key_text(XXH3_128bits(bytes.data(), bytes.size())); }
+
+Sameness same_content(const std::filesystem::path& first, const std::filesystem::path& second, std::size_t skip) {
+  const File a = open_from(first, skip);
+  if (!a) return Sameness::first_unreadable;
+  const File b = open_from(second, skip);
+  if (!b) return Sameness::second_unreadable;
+  unsigned char* const buf_a = piece_buffer(0);
+  unsigned char* const buf_b = piece_buffer(1);
+  for (;;) {
+    const std::size_t na = std::fread(buf_a, 1, PIECE, a.get());
+    if (std::ferror(a.get())) return Sameness::first_unreadable;
+    const std::size_t nb = std::fread(buf_b, 1, PIECE, b.get());
+    if (std::ferror(b.get())) return Sameness::second_unreadable;
+    // A file that changed size since it was listed is not the other's twin.
+    if (na != nb || std::memcmp(buf_a, buf_b, na) != 0) return Sameness::different;
+    if (na < PIECE) return Sameness::same;
+  }
 }
 
 }  // namespace tavro::scan

@@ -17,16 +17,20 @@ struct FileHead {
 // Up to `limit` bytes from the start of the file; absent when it cannot be opened or read.
 std::optional<FileHead> read_head(const std::filesystem::path& path, std::size_t limit);
 
-// The digest of the file's whole content in lower-case hex, read in pieces; absent when the file
-// cannot be opened or read to its end. `known_start` is the file's first bytes when they have
-// been read already: the file is then read only from there on. The digest only tells equal
-// contents apart and is never shown; SHA-1 is used because, with the processor's SHA
-// instructions, it hashes more than twice as fast as MD5, which the duplicate search spends most
-// of its time on.
-std::optional<std::string> content_digest_of_file(const std::filesystem::path& path,
-                                                  std::string_view known_start = {});
+// A 128-bit key of the file's whole content (XXH3, 16 raw bytes), read in pieces; absent when the
+// file cannot be opened or read to its end. `known_start` is the file's first bytes when they
+// have been read already: the file is then read only from there on. Equal keys only make two
+// files worth comparing byte by byte (same_content): a fast hash is not proof, and two files
+// are only ever called duplicates once their bytes have been compared.
+std::optional<std::string> content_key_of_file(const std::filesystem::path& path, std::string_view known_start = {});
 
-// The same digest of bytes in memory.
-std::optional<std::string> content_digest_of_bytes(std::string_view bytes);
+// The same key of bytes in memory.
+std::string content_key_of_bytes(std::string_view bytes);
+
+enum class Sameness { same, different, first_unreadable, second_unreadable };
+
+// Compares two files of the same size byte by byte from offset `skip` on (the bytes before it
+// are known to be equal), in pieces, stopping at the first difference.
+Sameness same_content(const std::filesystem::path& first, const std::filesystem::path& second, std::size_t skip);
 
 }  // namespace tavro::scan

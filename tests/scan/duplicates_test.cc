@@ -1,4 +1,5 @@
 #include "scan/duplicates.h"
+#include "scan/file_digest.h"
 
 #include <gtest/gtest.h>
 
@@ -252,6 +253,59 @@ TEST(DuplicateHeads, NoFileAtOrPastTheFigureIsReadBeforeTheCall) {
   ASSERT_TRUE(groups.has_value());
   ASSERT_EQ(groups->size(), 1u);
   EXPECT_EQ((*groups)[0].files[1].name, "f150");
+}
+
+// Equal keys only make files worth comparing: with a key that every file shares, files are
+// still grouped by their bytes alone, parts in the order of their first file, across windows.
+TEST(DuplicateHeads, FilesWithCollidingKeysAreGroupedByTheirBytes) {
+  fakes::TempDir tmp;
+  const std::size_t size = 60000;
+  // Same size and head throughout; contents a, b, a, c, b, with the last copy of b past the
+  // first progress window.
+  const std::vector<std::pair<std::string, char>> files = {{"a1", 'a'}, {"b1", 'b'}, {"a2", 'a'}, {"c1", 'c'}};
+  std::vector<Candidate> candidates;
+  for (const auto& [name, fill] : files) {
+    write_patched(tmp / name, size, 'x', {{size - 1, fill}});
+    candidates.push_back({tmp / name, static_cast<std::int64_t>(size)});
+  }
+  for (int i = 0; i < 100; ++i) {
+    const fs::path other = tmp / ("o" + std::to_string(i));
+    write_patched(other, 50000 + static_cast<std::size_t>(i), 'o', {});
+    candidates.push_back({other, 50000 + i});
+  }
+  write_patched(tmp / "b2", size, 'x', {{size - 1, 'b'}});
+  candidates.push_back({tmp / "b2", static_cast<std::int64_t>(size)});
+
+  int keyed = 0;
+  const ContentKey same_key = [&](const fs::path&, std::string_view, bool) -> std::optional<std::string> {
+    ++keyed;
+    return std::string("one key");
+  };
+  const auto groups = group_duplicates_keyed(candidates, [](int, int) -> Result<> { return {}; }, same_key);
+  ASSERT_TRUE(groups.has_value());
+  ASSERT_EQ(groups->size(), 2u);
+  EXPECT_EQ((*groups)[0].files[0].name, "a1");
+  EXPECT_EQ((*groups)[0].files[1].name, "a2");
+  EXPECT_EQ((*groups)[1].files[0].name, "b1");
+  EXPECT_EQ((*groups)[1].files[1].name, "b2");
+  EXPECT_EQ(keyed, 5);  // only the files that share a size and a head
+}
+
+TEST(SameContent, ComparesFromTheOffsetToTheEndAndTellsWhichFileFailed) {
+  fakes::TempDir tmp;
+  const std::size_t big = 600000;  // more than two reading pieces
+  write_patched(tmp / "a", big, 'x', {});
+  write_patched(tmp / "same", big, 'x', {});
+  write_patched(tmp / "last", big, 'x', {{big - 1, 'y'}});
+  write_patched(tmp / "early", big, 'x', {{10, 'y'}});
+  write_patched(tmp / "longer", big + 1, 'x', {});
+  EXPECT_EQ(same_content(tmp / "a", tmp / "same", 0), Sameness::same);
+  EXPECT_EQ(same_content(tmp / "a", tmp / "last", 4096), Sameness::different);
+  EXPECT_EQ(same_content(tmp / "a", tmp / "early", 4096), Sameness::same);  // the skipped bytes are taken as equal
+  EXPECT_EQ(same_content(tmp / "a", tmp / "early", 0), Sameness::different);
+  EXPECT_EQ(same_content(tmp / "a", tmp / "longer", 0), Sameness::different);  // grew since it was listed
+  EXPECT_EQ(same_content(tmp / "gone", tmp / "a", 0), Sameness::first_unreadable);
+  EXPECT_EQ(same_content(tmp / "a", tmp / "gone", 0), Sameness::second_unreadable);
 }
 
 }  // namespace
