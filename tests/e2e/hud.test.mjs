@@ -151,6 +151,18 @@ describe('the HUD page', () => {
         ['#F06B6B', '#F5A524', '#00D4AA'],
       );
 
+      // The busiest change places, and then their number: every row shows its new process.
+      const procRows = () =>
+        page.$$eval('#proc-list li', (lis) =>
+          lis.map((li) => (li.classList.contains('proc-row') ? [li.querySelector('.proc-name').textContent, li.querySelector('.proc-name').title, li.querySelector('.proc-cpu').textContent, li.dataset.colour] : [li.textContent])),
+        );
+      await show(page, script, { top_procs: [{ name: 'bash', cpu: 75, mem_mb: 3 }, { name: 'node', cpu: 20, mem_mb: 90 }] });
+      assert.deepEqual(await procRows(), [['bash', 'bash', '75%', '#F06B6B'], ['node', 'node', '20%', '#00D4AA']]);
+      await show(page, script, { top_procs: [] });
+      assert.deepEqual(await procRows(), [['No data yet…']]);
+      await show(page, script, { top_procs: [{ name: 'gcc', cpu: 50, mem_mb: 1 }, { name: 'ld', cpu: 1, mem_mb: 1 }, { name: 'make', cpu: 0.4, mem_mb: 1 }] });
+      assert.deepEqual(await procRows(), [['gcc', 'gcc', '50%', '#F5A524'], ['ld', 'ld', '1%', '#00D4AA'], ['make', 'make', '0%', '#00D4AA']]);
+
       // Edge formats.
       await show(page, script, { net_up_kbs: 1023.6, net_dn_kbs: 0, uptime_s: 59, ghz: null, ram_used_gb: undefined });
       assert.deepEqual([await text(page, '#net-up'), await text(page, '#net-up-unit')], ['1024', 'KB/s']);

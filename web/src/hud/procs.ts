@@ -15,14 +15,11 @@ const num = (v: unknown): number => (typeof v === 'number' && Number.isFinite(v)
 const nameOf = (proc: Proc): string => (typeof proc.name === 'string' ? proc.name : 'unknown');
 const tweens = new WeakMap<HTMLLIElement, Tween>();
 
-function procRow(proc: Proc): HTMLLIElement {
-  const name = nameOf(proc);
+function procRow(): HTMLLIElement {
   const li = document.createElement('li');
   li.className = 'proc-row';
   const label = document.createElement('span');
   label.className = 'proc-name';
-  label.title = name;
-  label.textContent = name;
   const bar = document.createElement('span');
   bar.className = 'proc-bar';
   const fill = document.createElement('span');
@@ -39,6 +36,10 @@ function procRow(proc: Proc): HTMLLIElement {
 }
 
 function paintRow(row: HTMLLIElement, proc: Proc, top: number, moves: boolean): void {
+  const name = nameOf(proc);
+  const label = row.querySelector<HTMLElement>('.proc-name')!;
+  setText(label, name);
+  if (label.title !== name) label.title = name;
   const cpu = num(proc.cpu);
   setColour(row, '--level', levelColour(cpu, LIMITS.proc));
   const pct = (cpu / top) * 100;
@@ -62,15 +63,20 @@ export function paintProcs(list: HTMLElement, procs: Proc[], moves: boolean): vo
     list.replaceChildren(empty);
     return;
   }
-  const top = Math.max(1, ...procs.map((p) => num(p.cpu)));
-  // Rows are kept when the names stay, so that their bars move instead of starting again.
-  const same = rows.length === procs.length && rows.every((row, i) => row.querySelector('.proc-name')?.textContent === nameOf(procs[i]));
-  if (!same) {
-    for (const row of rows) tweens.get(row)!.forget();
-    const fresh = procs.map(procRow);
-    list.replaceChildren(...fresh);
-    procs.forEach((proc, i) => paintRow(fresh[i], proc, top, moves));
-    return;
+  // Rows stay in their places and only what they show changes: the busiest processes change
+  // places from one second to the next, and building the list again each time costs far more
+  // than the figures. A row's bar moves from what it showed; a new row's grows from nothing.
+  list.querySelector('.proc-empty')?.remove();
+  while (rows.length > procs.length) {
+    const row = rows.pop()!;
+    tweens.get(row)!.forget();
+    row.remove();
   }
+  while (rows.length < procs.length) {
+    const row = procRow();
+    list.appendChild(row);
+    rows.push(row);
+  }
+  const top = Math.max(1, ...procs.map((p) => num(p.cpu)));
   procs.forEach((proc, i) => paintRow(rows[i], proc, top, moves));
 }
