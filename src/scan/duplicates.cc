@@ -226,10 +226,13 @@ Result<std::vector<DuplicateGroup>> group_duplicates_keyed(const std::vector<Can
       }
     });
   };
-  // Whether candidate `b` has the bytes of candidate `a`; both have the same size and head.
+  // Whether candidate `b` has the bytes of candidate `a` (of the same size): the heads in
+  // memory first, then the rest of the files.
   const auto compare = [&](std::size_t a, std::size_t b) {
-    if (readings[a].head->whole) return readings[a].head->bytes == readings[b].head->bytes ? Sameness::same : Sameness::different;
-    return same_content(candidates[a].path, candidates[b].path, readings[a].head->bytes.size());
+    const FileHead& head = *readings[a].head;
+    if (head.bytes != readings[b].head->bytes) return Sameness::different;
+    if (head.whole) return Sameness::same;
+    return same_content(candidates[a].path, candidates[b].path, head.bytes.size());
   };
   // Places each newcomer in the first part whose first file has its bytes, or in a part of its
   // own; a newcomer that cannot be read is left out.

@@ -260,12 +260,12 @@ TEST(DuplicateHeads, NoFileAtOrPastTheFigureIsReadBeforeTheCall) {
 TEST(DuplicateHeads, FilesWithCollidingKeysAreGroupedByTheirBytes) {
   fakes::TempDir tmp;
   const std::size_t size = 60000;
-  // Same size and head throughout; contents a, b, a, c, b, with the last copy of b past the
-  // first progress window.
-  const std::vector<std::pair<std::string, char>> files = {{"a1", 'a'}, {"b1", 'b'}, {"a2", 'a'}, {"c1", 'c'}};
+  // One size throughout; contents a, b, a, c, b, with the last copy of b past the first
+  // progress window, and h1 and h2 with a's last byte but another head.
+  const std::vector<std::pair<std::string, char>> files = {{"a1", 'a'}, {"h1", 'a'}, {"b1", 'b'}, {"a2", 'a'}, {"h2", 'a'}, {"c1", 'c'}};
   std::vector<Candidate> candidates;
   for (const auto& [name, fill] : files) {
-    write_patched(tmp / name, size, 'x', {{size - 1, fill}});
+    write_patched(tmp / name, size, name[0] == 'h' ? 'h' : 'x', {{size - 1, fill}});
     candidates.push_back({tmp / name, static_cast<std::int64_t>(size)});
   }
   for (int i = 0; i < 100; ++i) {
@@ -283,12 +283,16 @@ TEST(DuplicateHeads, FilesWithCollidingKeysAreGroupedByTheirBytes) {
   };
   const auto groups = group_duplicates_keyed(candidates, [](int, int) -> Result<> { return {}; }, same_key);
   ASSERT_TRUE(groups.has_value());
-  ASSERT_EQ(groups->size(), 2u);
-  EXPECT_EQ((*groups)[0].files[0].name, "a1");
-  EXPECT_EQ((*groups)[0].files[1].name, "a2");
-  EXPECT_EQ((*groups)[1].files[0].name, "b1");
-  EXPECT_EQ((*groups)[1].files[1].name, "b2");
-  EXPECT_EQ(keyed, 5);  // only the files that share a size and a head
+  ASSERT_EQ(groups->size(), 3u);
+  const auto names = [&](std::size_t g) {
+    std::vector<std::string> out;
+    for (const auto& f : (*groups)[g].files) out.push_back(f.name);
+    return out;
+  };
+  EXPECT_EQ(names(0), (std::vector<std::string>{"a1", "a2"}));
+  EXPECT_EQ(names(1), (std::vector<std::string>{"h1", "h2"}));
+  EXPECT_EQ(names(2), (std::vector<std::string>{"b1", "b2"}));
+  EXPECT_EQ(keyed, 7);  // only the files that share a size and a head
 }
 
 TEST(SameContent, ComparesFromTheOffsetToTheEndAndTellsWhichFileFailed) {
