@@ -38,7 +38,7 @@ Result<std::vector<DuplicateGroup>> group_duplicates(const std::vector<Candidate
                                                      const ProgressCallback& progress_cb);
 
 // The content key of a candidate: its path, its first bytes, and whether those are its whole
-// content. Absent when the file cannot be read.
+// content. Absent when the file cannot be read. Called by several threads at once.
 using ContentKey = std::function<std::optional<std::string>(const std::filesystem::path&, std::string_view head, bool whole)>;
 
 // group_duplicates with another key than the content hash (tests give keys that collide).

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <utility>
 
@@ -276,7 +277,7 @@ TEST(DuplicateHeads, FilesWithCollidingKeysAreGroupedByTheirBytes) {
   write_patched(tmp / "b2", size, 'x', {{size - 1, 'b'}});
   candidates.push_back({tmp / "b2", static_cast<std::int64_t>(size)});
 
-  int keyed = 0;
+  std::atomic<int> keyed = 0;  // the key is taken by several threads at once
   const ContentKey same_key = [&](const fs::path&, std::string_view, bool) -> std::optional<std::string> {
     ++keyed;
     return std::string("one key");
