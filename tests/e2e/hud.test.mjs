@@ -212,14 +212,18 @@ describe('the HUD page', () => {
       await picture(page, 'hud-high-load');
 
       await show(page, script, { cpu: 89.9 });
-      // The arc moves from 75 to 89.9 in steps over about 0.6 s, then shows its attribute.
+      // The arc moves from 75 to 89.9 in steps over about 0.6 s, then shows its attribute. The
+      // samples go on until the move has ended (or 3 s), so that a late timer on a busy machine
+      // does not look like a move that never came.
       const steps = await page.evaluate(async () => {
         const arc = document.getElementById('cpu-arc');
         const seen = [];
-        for (let t = 0; t < 900; t += 50) {
+        const until = performance.now() + 3000;
+        do {
           seen.push(parseFloat(getComputedStyle(arc).strokeDasharray));
           await new Promise((r) => setTimeout(r, 50));
-        }
+        } while (arc.style.strokeDasharray !== '' && performance.now() < until);
+        seen.push(parseFloat(getComputedStyle(arc).strokeDasharray));
         return { seen, inline: arc.style.strokeDasharray, transition: getComputedStyle(arc).transitionDuration };
       });
       assert.ok(new Set(steps.seen).size >= 3, `the arc moves in steps: ${steps.seen}`);
