@@ -13,7 +13,7 @@ import { spawn } from 'node:child_process';
 import { copyFile, mkdtemp, mkdir, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { startXvfb, tellInstance } from '../tests/e2e/support/desktop.mjs';
+import { endStragglers, startXvfb, tellInstance } from '../tests/e2e/support/desktop.mjs';
 
 const build = resolve(process.argv[2] ?? 'build/release');
 const TAVRO = join(build, 'src/app/tavro');
@@ -89,6 +89,7 @@ async function measure(display, showHud, pageDir) {
   const wall = (performance.now() - t0) / 1000;
   child.kill('SIGTERM');
   await new Promise((r) => child.once('exit', r));
+  await endStragglers(root);
   await rm(root, { recursive: true, force: true });
   return (100 * (c1 - c0)) / TICKS / wall;
 }

@@ -7,7 +7,7 @@ import { spawn } from 'node:child_process';
 import { mkdtemp, readdir, readFile, rm, mkdir } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { startXvfb } from '../tests/e2e/support/desktop.mjs';
+import { endStragglers, startXvfb } from '../tests/e2e/support/desktop.mjs';
 
 const build = resolve(process.argv[2] ?? 'build/release');
 const TAVRO = join(build, 'src/app/tavro');
@@ -70,6 +70,7 @@ async function once(kind, display) {
   const mem = await memoryKb(child.pid);
   child.kill('SIGTERM');
   await new Promise((r) => child.once('exit', r));
+  await endStragglers(root);
   await rm(root, { recursive: true, force: true });
   return { paintMs, ...mem };
 }

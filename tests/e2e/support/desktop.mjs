@@ -1,7 +1,7 @@
 // Runs Tavro as a desktop program under an Xvfb display that the test starts itself, in a home
 // and data folder of its own, and looks at its windows with xwininfo.
 import { execFile, spawn } from 'node:child_process';
-import { mkdir, mkdtemp, rm } from 'node:fs/promises';
+import { mkdir, mkdtemp, readdir, readFile, rm } from 'node:fs/promises';
 import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -45,7 +45,32 @@ export async function makeUserDirs() {
     runtime: join(root, 'runtime'),
   };
   for (const d of [dirs.home, dirs.data, dirs.runtime]) await mkdir(d, { recursive: true, mode: 0o700 });
-  return { ...dirs, remove: () => rm(root, { recursive: true, force: true }) };
+  return {
+    ...dirs,
+    remove: async () => {
+      await endStragglers(root);
+      await rm(root, { recursive: true, force: true });
+    },
+  };
+}
+
+// Ends the processes that a run left behind with its folder in their command line or their
+// environment: the desktop libraries start an accessibility bus (its launcher, and a dbus-daemon
+// on a socket in the run's XDG_RUNTIME_DIR) that outlives the application.
+export async function endStragglers(root) {
+  for (const name of await readdir('/proc')) {
+    if (!/^\d+$/.test(name) || Number(name) === process.pid) continue;
+    let seen;
+    try {
+      seen = (await readFile(`/proc/${name}/cmdline`, 'utf8')) + (await readFile(`/proc/${name}/environ`, 'utf8'));
+    } catch {
+      continue; // ended meanwhile, or not ours to read
+    }
+    if (!seen.includes(root)) continue;
+    try {
+      process.kill(Number(name), 'SIGKILL');
+    } catch {}
+  }
 }
 
 export function startTavro({ dirs, display, args = [], extraEnv = {} }) {
