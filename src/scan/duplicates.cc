@@ -119,11 +119,8 @@ struct Reading {
 
 // Files with one size and one content key, split by their bytes: each part holds files whose
 // bytes compare equal to its first file's, in candidate order. Parts other than the first
-// only arise from keys that collide.
-struct Part {
-  std::size_t first = 0;
-  std::vector<std::size_t> files;
-};
+// only arise from keys that collide. A part is its files; the first stands for them all.
+using Part = std::vector<std::size_t>;
 using Parts = std::vector<Part>;
 
 DuplicateGroup make_group(const std::vector<Candidate>& candidates, const std::vector<std::size_t>& members) {
@@ -241,9 +238,9 @@ Result<std::vector<DuplicateGroup>> group_duplicates_keyed(const std::vector<Can
       bool placed = false;
       bool unreadable = false;
       for (Part& part : parts) {
-        const Sameness s = compare(part.first, file);
+        const Sameness s = compare(part.front(), file);
         if (s == Sameness::same) {
-          part.files.push_back(file);
+          part.push_back(file);
           placed = true;
           break;
         }
@@ -252,7 +249,7 @@ Result<std::vector<DuplicateGroup>> group_duplicates_keyed(const std::vector<Can
           break;
         }
       }
-      if (!placed && !unreadable) parts.push_back(Part{file, {file}});
+      if (!placed && !unreadable) parts.push_back(Part{file});
     }
   };
 
@@ -291,7 +288,7 @@ Result<std::vector<DuplicateGroup>> group_duplicates_keyed(const std::vector<Can
       if (!readings[i].key) continue;
       Parts& parts = by_key[{candidates[i].size, *readings[i].key}];
       if (parts.empty()) {
-        parts.push_back(Part{i, {i}});
+        parts.push_back(Part{i});
         continue;
       }
       const auto [it, fresh] = join_of.emplace(&parts, joins.size());
@@ -314,12 +311,12 @@ Result<std::vector<DuplicateGroup>> group_duplicates_keyed(const std::vector<Can
   std::vector<const Part*> found;
   for (const auto& [size_key, parts] : by_key) {
     for (const Part& part : parts) {
-      if (part.files.size() >= 2) found.push_back(&part);
+      if (part.size() >= 2) found.push_back(&part);
     }
   }
-  std::sort(found.begin(), found.end(), [](const Part* a, const Part* b) { return a->first < b->first; });
+  std::sort(found.begin(), found.end(), [](const Part* a, const Part* b) { return a->front() < b->front(); });
   std::vector<DuplicateGroup> groups;
-  for (const Part* part : found) groups.push_back(make_group(candidates, part->files));
+  for (const Part* part : found) groups.push_back(make_group(candidates, *part));
   std::stable_sort(groups.begin(), groups.end(),
                    [](const DuplicateGroup& a, const DuplicateGroup& b) { return a.saveable_bytes > b.saveable_bytes; });
   return groups;
