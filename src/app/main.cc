@@ -12,6 +12,7 @@
 #include "base/error_log.h"
 #include "platform/crash_hooks.h"
 #include "platform/desktop.h"
+#include "platform/linux/desktop/desktop_backend.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/single_instance.h"
 #include "storage/database.h"
@@ -92,7 +93,7 @@ int run(int argc, char** argv) {
 
   platform::block_termination_signals();
   platform::install_crash_hooks();
-  platform::LinuxPlatform linux_platform;
+  platform::LinuxPlatform linux_platform(platform::make_linux_notifier());
   platform::Platform& os = linux_platform.services();
   const bool test_hooks = os.env.get("TAVRO_TEST_HOOKS").value_or("") == "1";
 

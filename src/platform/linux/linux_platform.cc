@@ -108,9 +108,17 @@ class LinuxRandom final : public Random {
   }
 };
 
+// A process without a desktop session (the command line, the benchmarks) shows no notifications.
+class NoNotifier final : public Notifier {
+ public:
+  Result<void> notify(const std::string&, const std::string&) override {
+    return fail("notifications are not shown by this program");
+  }
+};
+
 }  // namespace
 
-LinuxPlatform::LinuxPlatform()
+LinuxPlatform::LinuxPlatform(std::unique_ptr<Notifier> notifier)
     : env_(std::make_unique<LinuxEnvironment>()),
       folders_(std::make_unique<LinuxKnownFolders>(*env_)),
       clock_(std::make_unique<LinuxClock>()),
@@ -120,7 +128,7 @@ LinuxPlatform::LinuxPlatform()
       probe_(std::make_unique<LinuxSystemProbe>()),
       autostart_(std::make_unique<LinuxAutostart>(*env_)),
       ownership_(std::make_unique<LinuxFileOwnership>()),
-      notifier_(make_linux_notifier()),
+      notifier_(notifier ? std::move(notifier) : std::make_unique<NoNotifier>()),
       metrics_(std::make_unique<LinuxMetricsSource>()),
       process_stats_(std::make_unique<LinuxProcessStats>()),
       network_(std::make_unique<LinuxNetworkInfo>()),

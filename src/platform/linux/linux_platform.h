@@ -18,7 +18,9 @@ namespace tavro::platform {
 // Owns the Linux implementations of every platform service.
 class LinuxPlatform {
  public:
-  LinuxPlatform();
+  // The notifier comes from the desktop backend (tavro_platform_desktop); without one,
+  // notifications fail with a reason, so headless programs never load the toolkit.
+  explicit LinuxPlatform(std::unique_ptr<Notifier> notifier = nullptr);
   ~LinuxPlatform();
   LinuxPlatform(const LinuxPlatform&) = delete;
   LinuxPlatform& operator=(const LinuxPlatform&) = delete;
@@ -53,6 +55,5 @@ class LinuxPlatform {
 };
 
 std::unique_ptr<ProcessRunner> make_linux_process_runner();
-std::unique_ptr<Notifier> make_linux_notifier();
 
 }  // namespace tavro::platform

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "platform/linux/linux_platform.h"
+#include "platform/linux/desktop/desktop_backend.h"
 #include "platform/notifier.h"
 
 namespace tavro::platform {
