@@ -1,6 +1,7 @@
 #include "app/agent_api.h"
 
 #include "app/settings_methods.h"
+#include "app/test_hooks.h"
 #include "assistant/chat_dispatcher.h"
 #include "assistant/guarded_open.h"
 #include "assistant/model_client.h"
@@ -27,6 +28,7 @@ AgentAPI::AgentAPI(AppServices services) : services_(std::move(services)), pendi
   // The Downloads summary (the organizer's folder scan) and the assistant's context text join
   // through hooks.summarize_folder and hooks.refresh_context.
   hooks.drive_label = services_.probe.system_drive().string();
+  hooks.progress_for_testing = scan_hold_for_testing(services_.platform.env);
   scans_ = std::make_unique<scan::ScanService>(*scanner_, services_.db, services_.platform, services_.paths.reports,
                                                std::move(hooks));
   sampler_ = std::make_unique<monitor::Sampler>(services_.metrics, services_.probe, services_.platform.clock);

@@ -78,6 +78,7 @@ void ScanService::run_job(bool no_dupes) {
   ProgressCallback progress;
   if (!no_dupes) {
     progress = [this](int done, int total) -> Result<> {
+      if (hooks_.progress_for_testing) hooks_.progress_for_testing();
       if (cancel_.load()) return fail(kCancelled);
       done_.store(done);
       total_.store(total);

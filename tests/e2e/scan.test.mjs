@@ -1,5 +1,6 @@
 import assert from 'node:assert/strict';
-import { access } from 'node:fs/promises';
+import { access, rm, writeFile } from 'node:fs/promises';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { messyHome, LOOSE_EXTENSIONS, DUPLICATE_NAMES } from './support/home.mjs';
 import { openPage, screenshot as save } from './support/browser.mjs';
@@ -68,8 +69,24 @@ async function applyLook(page, theme, language) {
   await page.waitForSelector('#scan-results');
 }
 
+// While this file exists the backend holds a scan at its first progress step, so that the page
+// is seen polling the progress of a scan that would otherwise end before the first poll.
+let scanHold = '';
+async function heldHome(dirs) {
+  scanHold = join(dirs.home, '..', 'scan-hold');
+  return { ...((await messyHome(dirs)) ?? {}), TAVRO_TEST_SCAN_HOLD: scanHold };
+}
+
+async function until(check, what, timeout = 30_000) {
+  const end = Date.now() + timeout;
+  while (!check()) {
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
+
 describe('scanning from the page', () => {
-  const env = useBackendAndBrowser({ before, after }, { prepareHome: messyHome });
+  const env = useBackendAndBrowser({ before, after }, { prepareHome: heldHome });
 
   test('a full scan: progress, score, issues, sections, history, detail, report and deletion', async () => {
     const { page, context, problems } = await openPage(env.browser, env.backend.origin);
@@ -81,11 +98,13 @@ describe('scanning from the page', () => {
       await page.waitForSelector('#last-scan[data-state="none"]');
 
       await watchProgress(page);
+      await writeFile(scanHold, '');
       await page.click('#scan-full');
+      await until(() => polls.length >= 1, 'the page to ask for the progress');
+      await rm(scanHold);
       await page.waitForSelector('#scan-results', { timeout: 60_000 });
       assert.deepEqual(starts, [[false]]);
       assert.deepEqual(await page.evaluate(() => window.__modes), ['determinate']);
-      assert.ok(polls.length >= 1, 'the page never asked for the progress');
       assert.equal(await page.isDisabled('#scan-full'), false);
 
       const [entry] = await env.backend.call('get_history');
