@@ -6,6 +6,7 @@
 
 #include "app/unwrap.h"
 #include "assistant/intents_text.h"
+#include "base/file_text.h"
 #include "base/json.h"
 #include "storage/database.h"
 #include "storage/product.h"
@@ -63,21 +64,6 @@ std::string runtime_version() {
 #else
   return "0.0.0";
 #endif
-}
-
-std::string file_uri(const fs::path& path) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  std::string out = "file://";
-  for (const unsigned char c : path.string()) {
-    if (std::isalnum(c) || std::string_view("/-._~").find(static_cast<char>(c)) != std::string_view::npos) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(hex[c >> 4]);
-      out.push_back(hex[c & 15]);
-    }
-  }
-  return out;
 }
 
 }  // namespace
