@@ -51,31 +51,35 @@ double lanczos(double x) {
   return a * std::sin(px) * std::sin(px / a) / (px * px);
 }
 
-// Resampling weights along one axis: for each output position, the first input index and its weights.
+// Resampling weights along one axis: for each output position, the first input index, the
+// number of taps and (in one flat array, `stride` per position) their weights.
 struct Taps {
   std::vector<int> first;
-  std::vector<std::vector<double>> weights;
+  std::vector<int> count;
+  std::vector<float> weights;
+  int stride = 0;
 };
 
 Taps taps_for(int in_size, int out_size) {
   Taps taps;
   const double scale = static_cast<double>(in_size) / out_size;
-  const double support = 3 * std::max(scale, 1.0);
   const double filter_scale = std::max(scale, 1.0);
+  const double support = 3 * filter_scale;
+  taps.stride = static_cast<int>(std::ceil(support)) * 2 + 2;
+  taps.weights.assign(static_cast<size_t>(out_size) * taps.stride, 0.0f);
   for (int o = 0; o < out_size; ++o) {
     const double center = (o + 0.5) * scale;
     const int lo = std::max(0, static_cast<int>(std::floor(center - support)));
-    const int hi = std::min(in_size - 1, static_cast<int>(std::ceil(center + support)));
-    std::vector<double> w;
+    const int hi = std::min({in_size - 1, static_cast<int>(std::ceil(center + support)), lo + taps.stride - 1});
     double total = 0;
+    std::vector<double> w;
     for (int i = lo; i <= hi; ++i) {
-      const double v = lanczos((i + 0.5 - center) / filter_scale);
-      w.push_back(v);
-      total += v;
+      w.push_back(lanczos((i + 0.5 - center) / filter_scale));
+      total += w.back();
     }
-    for (double& v : w) v /= total;
+    for (size_t k = 0; k < w.size(); ++k) taps.weights[static_cast<size_t>(o) * taps.stride + k] = static_cast<float>(w[k] / total);
     taps.first.push_back(lo);
-    taps.weights.push_back(std::move(w));
+    taps.count.push_back(hi - lo + 1);
   }
   return taps;
 }
@@ -140,34 +144,85 @@ void gaussian_blur(Image& image, double radius) {
 }
 
 Image lanczos_resize(const Image& image, int width, int height) {
-  const Taps horizontal = taps_for(image.width, width);
-  const Taps vertical = taps_for(image.height, height);
-  // Rows first into a float buffer of width × source height, four channels.
-  std::vector<double> mid(static_cast<size_t>(width) * image.height * 4);
+  // Taps are the same for every frame of one size: kept per thread for the sizes last used.
+  thread_local int cached_in_w = -1, cached_out_w = -1, cached_in_h = -1, cached_out_h = -1;
+  thread_local Taps horizontal, vertical;
+  if (cached_in_w != image.width || cached_out_w != width) {
+    horizontal = taps_for(image.width, width);
+    cached_in_w = image.width, cached_out_w = width;
+  }
+  if (cached_in_h != image.height || cached_out_h != height) {
+    vertical = taps_for(image.height, height);
+    cached_in_h = image.height, cached_out_h = height;
+  }
+  const int in_w = image.width;
+
+  // Four channels of a pixel as one vector: each tap is one multiply-add.
+  using F4 = float __attribute__((vector_size(16)));
+  const auto unpack = [](std::uint32_t p) {
+    return F4{static_cast<float>(p >> 24), static_cast<float>((p >> 16) & 0xff), static_cast<float>((p >> 8) & 0xff),
+              static_cast<float>(p & 0xff)};
+  };
+
+  // Rows first, into width x source height; only the span of each row that holds visible
+  // pixels is filtered (most of a wheel frame is empty).
+  std::vector<F4> mid(static_cast<size_t>(width) * image.height, F4{0, 0, 0, 0});
+  std::vector<char> row_used(image.height, 0);
+  std::vector<F4> line(in_w);
+  std::vector<int> visible(in_w + 1, 0);
   for (int y = 0; y < image.height; ++y) {
+    const std::uint32_t* row = &image.pixels[static_cast<size_t>(y) * in_w];
+    int lo = 0;
+    while (lo < in_w && row[lo] == 0) ++lo;
+    if (lo == in_w) continue;
+    int hi = in_w - 1;
+    while (row[hi] == 0) --hi;
+    row_used[y] = 1;
+    // visible[i]: how many of the first i pixels of the row are not transparent.
+    visible[lo] = 0;
+    for (int x = lo; x <= hi; ++x) {
+      line[x] = unpack(row[x]);
+      visible[x + 1] = visible[x] + (row[x] != 0);
+    }
+    F4* out_row = &mid[static_cast<size_t>(y) * width];
     for (int x = 0; x < width; ++x) {
-      std::array<double, 4> acc{};
-      const auto& w = horizontal.weights[x];
-      for (size_t k = 0; k < w.size(); ++k) {
-        const std::uint32_t p = image.at(horizontal.first[x] + static_cast<int>(k), y);
-        for (int c = 0; c < 4; ++c) acc[c] += w[k] * ((p >> SHIFTS[c]) & 0xff);
+      const int first = std::max(horizontal.first[x], lo);
+      const int last = std::min(horizontal.first[x] + horizontal.count[x] - 1, hi);
+      if (first > last || visible[last + 1] == visible[first]) continue;
+      const float* w = &horizontal.weights[static_cast<size_t>(x) * horizontal.stride] - horizontal.first[x];
+      // Two sums, so that consecutive multiply-adds do not wait for each other.
+      F4 even = {0, 0, 0, 0}, odd = {0, 0, 0, 0};
+      int i = first;
+      for (; i + 1 <= last; i += 2) {
+        even += w[i] * line[i];
+        odd += w[i + 1] * line[i + 1];
       }
-      std::copy(acc.begin(), acc.end(), mid.begin() + (static_cast<size_t>(y) * width + x) * 4);
+      if (i <= last) even += w[i] * line[i];
+      out_row[x] = even + odd;
     }
   }
+
   Image out(width, height);
+  std::vector<F4> acc(width);
   for (int y = 0; y < height; ++y) {
+    const float* w = &vertical.weights[static_cast<size_t>(y) * vertical.stride];
+    bool any = false;
+    std::fill(acc.begin(), acc.end(), F4{0, 0, 0, 0});
+    for (int k = 0, n = vertical.count[y]; k < n; ++k) {
+      const int sy = vertical.first[y] + k;
+      if (!row_used[sy]) continue;
+      any = true;
+      const F4* src = &mid[static_cast<size_t>(sy) * width];
+      const float wk = w[k];
+      for (int x = 0; x < width; ++x) acc[x] += wk * src[x];
+    }
+    if (!any) continue;
+    std::uint32_t* dst = &out.pixels[static_cast<size_t>(y) * width];
+    const auto byte = [](float v) { return static_cast<std::uint32_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)); };
     for (int x = 0; x < width; ++x) {
-      std::array<double, 4> acc{};
-      const auto& w = vertical.weights[y];
-      for (size_t k = 0; k < w.size(); ++k) {
-        const double* p = &mid[(static_cast<size_t>(vertical.first[y] + k) * width + x) * 4];
-        for (int c = 0; c < 4; ++c) acc[c] += w[k] * p[c];
-      }
-      const std::uint8_t a = to_byte(acc[0]);
-      auto ch = [&](int c) { return std::min<std::uint32_t>(to_byte(acc[c]), a); };
-      out.pixels[static_cast<size_t>(y) * width + x] =
-          (static_cast<std::uint32_t>(a) << 24) | (ch(1) << 16) | (ch(2) << 8) | ch(3);
+      const std::uint32_t a = byte(acc[x][0]);
+      dst[x] = (a << 24) | (std::min(byte(acc[x][1]), a) << 16) | (std::min(byte(acc[x][2]), a) << 8) |
+               std::min(byte(acc[x][3]), a);
     }
   }
   return out;

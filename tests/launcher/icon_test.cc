@@ -7,40 +7,17 @@
 
 #include "base/file_text.h"
 #include "fakes/temp_dir.h"
+#include "golden.h"
 
 namespace tavro::launcher {
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path GOLDEN = fs::path(TAVRO_TEST_FIXTURES) / "icon";
-
-// Each channel of each pixel within tolerance of the golden frame; with TAVRO_UPDATE_GOLDEN=1
-// the frame is written instead (to look at and check in).
-void expect_matches_golden(const Image& image, const std::string& name, int tolerance = 3) {
-  const fs::path file = GOLDEN / name;
-  if (std::getenv("TAVRO_UPDATE_GOLDEN")) {
-    fs::create_directories(GOLDEN);
-    std::ofstream(file, std::ios::binary) << *encode_png(image);
-  }
-  const auto bytes = read_file_text(file);
-  ASSERT_TRUE(bytes) << file;
-  const auto golden = decode_png(*bytes);
-  ASSERT_TRUE(golden) << golden.error().message;
-  ASSERT_EQ(golden->width, image.width);
-  ASSERT_EQ(golden->height, image.height);
-  int worst = 0;
-  for (size_t i = 0; i < image.pixels.size(); ++i)
-    for (int shift : {0, 8, 16, 24})
-      worst = std::max(worst, std::abs(static_cast<int>((image.pixels[i] >> shift) & 0xff) -
-                                       static_cast<int>((golden->pixels[i] >> shift) & 0xff)));
-  EXPECT_LE(worst, tolerance) << name;
-}
-
 TEST(Icon, MatchesItsGoldenFramesAtTheSizesItIsUsedAt) {
-  expect_matches_golden(make_icon(), "icon-64.png");
-  expect_matches_golden(draw_icon(16), "icon-16.png");
-  expect_matches_golden(draw_icon(256), "icon-256.png");
+  expect_golden(make_icon(), "icon", "icon-64.png");
+  expect_golden(draw_icon(16), "icon", "icon-16.png");
+  expect_golden(draw_icon(256), "icon", "icon-256.png");
 }
 
 TEST(Icon, TheDrawingHasItsShapesWhereTheyBelong) {
