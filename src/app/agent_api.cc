@@ -9,9 +9,11 @@
 #include "assistant/queries.h"
 #include "assistant/model_client_startup.h"
 #include "base/error_log.h"
+#include "launcher/floating_launcher.h"
 #include "monitor/hud_api.h"
 #include "monitor/hud_system.h"
 #include "monitor/sampler.h"
+#include "platform/login_item.h"
 #include "scan/report.h"
 #include "scan/scan_service.h"
 #include "scan/system_scanner.h"
@@ -54,9 +56,13 @@ AgentAPI::AgentAPI(AppServices services) : services_(std::move(services)), pendi
   add_hud_methods();
   methods_.add("get_ai_status", {}, [this](const MethodArgs&) { return model_->get_ai_status(); });
   add_chat();
+  launcher_ = std::make_unique<launcher::LauncherModule>(services_.db);
+  login_item_ = platform::make_login_item(services_.platform.env);
+  add_launcher_methods();
 }
 
 AgentAPI::~AgentAPI() {
+  if (launcher_) launcher_->attach(nullptr, {});
   // Model requests in flight end now, so that quitting never waits out their time limit.
   model_->stop();
   chat_.reset();
