@@ -93,6 +93,12 @@ describe('first run, profiles and about', () => {
       await page.waitForSelector('.profile-item[data-profile="Night"]', { state: 'detached' });
       assert.deepEqual(await env.backend.call('list_profiles'), { profiles: ['Daytime'], active: 'Daytime' });
 
+      // The tab shows the drawn application icon: a 32 x 32 PNG.
+      await page.waitForFunction(() => document.querySelector('link[rel="icon"]')?.href.startsWith('data:image/png;base64,'));
+      const png = Buffer.from((await page.getAttribute('link[rel="icon"]', 'href')).split(',')[1], 'base64');
+      assert.equal(png.subarray(1, 4).toString(), 'PNG');
+      assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [32, 32]);
+
       const about = await env.backend.call('get_about');
       assert.equal(await page.textContent('#setting-about_base'), about.base);
       assert.equal(await page.textContent('#setting-about_db'), about.db);
