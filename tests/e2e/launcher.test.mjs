@@ -102,10 +102,11 @@ describe('launcher', () => {
       await pointer(x.display, 'mousemove', String(cx), String(cy), 'mousedown', '1');
       for (let i = 1; i <= 10; ++i) await pointer(x.display, 'mousemove', String(cx - 30 * i), String(cy - 20 * i));
       await pointer(x.display, 'mouseup', '1');
-      g = await until(async () => {
-        const now = await windowGeometry(x.display, 'Tavro Launcher');
-        return now && now.x < cx - 100 - 200 && now;
-      }, 'the dragged window');
+      await tavro.waitFor('test-hook: launcher saved position');
+      const [, sx2, sy2] = tavro.stdout().match(/launcher saved position (-?\d+),(-?\d+)/);
+      g = await windowGeometry(x.display, 'Tavro Launcher');
+      assert.ok(g.x < cx - 100 - 200, `dragged to ${g.x},${g.y}`);
+      assert.deepEqual([Number(sx2), Number(sy2)], [g.x, g.y]);
       await tavro.stop();
 
       tavro = startTavro({ dirs, display: x.display });
