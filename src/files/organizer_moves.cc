@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <system_error>
 
 #include "base/file_text.h"
 #include "scan/file_digest.h"
@@ -133,6 +134,8 @@ fs::path first_free_name(const fs::path& path, bool undo, const std::vector<fs::
 
 MoveOutcome carry_out(const MoveRun& run, const fs::path& journal_path, std::atomic<std::size_t>& done) {
   MoveOutcome out;
+  std::error_code ec;
+  fs::create_directories(journal_path.parent_path(), ec);
   if (auto begun = platform::append_to_file(journal_path, plan_line(run), true); !begun) {
     for (const PlannedMove& m : run.moves) {
       out.errors.push_back(m.from.filename().string() + ": cannot write the move journal: " + begun.error().message);
