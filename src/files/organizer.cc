@@ -1,7 +1,9 @@
 #include "files/organizer.h"
 
 #include <algorithm>
+#include <fstream>
 #include <map>
+#include <unordered_set>
 #include <system_error>
 #include <vector>
 
@@ -56,8 +58,8 @@ Json Organizer::progress() const {
   return Json{{"running", running_.load()}, {"done", done_.load()}, {"total", total_.load()}};
 }
 
-void Organizer::commit(const MoveRun& run, const MoveOutcome& outcome, const fs::path& journal) {
-  LogState log = read_log(run.log);
+void Organizer::commit(const MoveRun& run, const MoveOutcome& outcome, const fs::path& journal, LogState* read) {
+  LogState log = read ? std::move(*read) : read_log(run.log);
   if (log.kind == LogState::missing || log.kind == LogState::ok) {
     const bool written = std::any_of(log.entries.begin(), log.entries.end(), [&](const Json& e) {
       return e.is_object() && e.value("id", "") == run.id;
@@ -68,8 +70,11 @@ void Organizer::commit(const MoveRun& run, const MoveOutcome& outcome, const fs:
       if (!write_log(run.log, log.entries)) return;
     }
     if (!run.undo) {
-      // The index is a convenience: failing to write it changes nothing else.
-      (void)platform::replace_file(run.folder / INDEX_FILE_NAME, render_index(log.entries, config_.clock.local_now()));
+      // Written in place, so a kill leaves no temporary file among the user's files: a cut-off
+      // index is written again by the recovery, since the journal is dropped only after it.
+      // Failing to write it changes nothing else.
+      std::ofstream(run.folder / INDEX_FILE_NAME, std::ios::binary | std::ios::trunc)
+          << render_index(log.entries, config_.clock.local_now());
     }
   }
   // A log that cannot be read is left as it was, and this run stays unrecorded.
@@ -106,7 +111,7 @@ Json Organizer::organize_category(const fs::path& folder_in, const std::string& 
   MoveRun run{new_run_id(), false, category, format_datetime(config_.clock.local_now()), folder,
               log_path_for(folder, config_.log_dir), {}};
   std::vector<std::string> errors;
-  std::vector<fs::path> planned;
+  std::unordered_set<std::string> planned, sources;
   std::map<fs::path, bool> parent_protected;
   for (const Json& item : files.is_array() ? files : Json::array()) {
     const Json* path_value = item.is_object() && item.contains("path") ? &item["path"] : &item;
@@ -124,10 +129,7 @@ Json Organizer::organize_category(const fs::path& folder_in, const std::string& 
       errors.push_back("Protected: " + name);
       continue;
     }
-    if (path.parent_path() == target || std::any_of(run.moves.begin(), run.moves.end(), [&](const PlannedMove& m) {
-          return m.from == path;
-        }))
-      continue;
+    if (path.parent_path() == target || !sources.insert(path.string()).second) continue;
     if (item.is_object() && item.contains("stamp") && item["stamp"].is_string() &&
         item["stamp"].get<std::string>() != file_stamp(*id)) {
       errors.push_back("Changed since the scan: " + name);
@@ -135,7 +137,7 @@ Json Organizer::organize_category(const fs::path& folder_in, const std::string& 
     }
     const fs::path base = target / name;
     fs::path to = first_free_name(base, false, planned);
-    planned.push_back(to);
+    planned.insert(to.string());
     run.moves.push_back(PlannedMove{path, std::move(to), *id, base});
   }
 
@@ -159,14 +161,14 @@ Json Organizer::undo_last_session(const fs::path& folder_in) {
   if (log.kind == LogState::unreadable) return Json{{"ok", false}, {"msg", "Could not read history: " + log.error}};
   if (log.kind == LogState::not_array || log.entries.empty())
     return Json{{"ok", false}, {"msg", "No sessions to undo."}};
-  const Json& last = log.entries.back();
+  const Json last = log.entries.back();
   const std::string category = last.is_object() ? last.value("category", "") : "";
   if (category == "__undo__") return Json{{"ok", false}, {"msg", "Last session is already an undo."}};
 
   MoveRun run{new_run_id(), true, category, format_datetime(config_.clock.local_now()), folder, log_path, {}};
   std::size_t missing = 0;
   std::vector<std::string> errors;
-  std::vector<fs::path> planned;
+  std::unordered_set<std::string> planned;
   const Json moves = last.is_object() && last.contains("moves") && last["moves"].is_array() ? last["moves"] : Json::array();
   for (auto it = moves.rbegin(); it != moves.rend(); ++it) {
     if (!it->is_object() || !it->contains("from") || !it->contains("to") || !it->at("from").is_string() ||
@@ -184,16 +186,16 @@ Json Organizer::undo_last_session(const fs::path& folder_in) {
       errors.push_back(from.filename().string() + ": " + ec.message());
       continue;
     }
-    const bool taken = platform::path_taken(from) || std::find(planned.begin(), planned.end(), from) != planned.end();
+    const bool taken = planned.contains(from.string()) || platform::path_taken(from);
     fs::path to = taken ? first_free_name(from, true, planned) : from;
-    planned.push_back(to);
+    planned.insert(to.string());
     run.moves.push_back(PlannedMove{at, std::move(to), *id, from});
   }
 
   Running counting(running_, done_, total_, run.moves.size());
   const fs::path journal = journal_path_for(folder, config_.log_dir);
   MoveOutcome outcome = carry_out(run, journal, done_);
-  commit(run, outcome, journal);
+  commit(run, outcome, journal, &log);
   errors.insert(errors.end(), outcome.errors.begin(), outcome.errors.end());
   Json failed = Json::array();
   for (const std::string& e : errors) failed.push_back(e);

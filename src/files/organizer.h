@@ -16,6 +16,7 @@ namespace tavro::files {
 
 struct MoveRun;
 struct MoveOutcome;
+struct LogState;
 
 // What the local model said: its text and the model's name.
 struct ModelReply {
@@ -54,7 +55,9 @@ class Organizer {
   // Completes the log of a run a crash cut off; false when its journal is still there after.
   bool recover(const std::filesystem::path& folder);
   // Writes the run's log entry (and a batch's index file) and drops its journal.
-  void commit(const MoveRun& run, const MoveOutcome& outcome, const std::filesystem::path& journal);
+  // `read` is the log as read just before the run, when the caller has it.
+  void commit(const MoveRun& run, const MoveOutcome& outcome, const std::filesystem::path& journal,
+              LogState* read = nullptr);
   std::string new_run_id();
 
   OrganizerConfig config_;

@@ -120,10 +120,8 @@ fs::path numbered_name(const fs::path& path, int n, bool undo) {
   return path.parent_path() / (stem + (undo ? " (restored " : " (") + std::to_string(n) + ")" + ext);
 }
 
-fs::path first_free_name(const fs::path& path, bool undo, const std::vector<fs::path>& also_taken) {
-  const auto taken = [&](const fs::path& p) {
-    return platform::path_taken(p) || std::find(also_taken.begin(), also_taken.end(), p) != also_taken.end();
-  };
+fs::path first_free_name(const fs::path& path, bool undo, const std::unordered_set<std::string>& also_taken) {
+  const auto taken = [&](const fs::path& p) { return also_taken.contains(p.string()) || platform::path_taken(p); };
   // A batch tries the name itself first; an undo's caller has tried it already.
   for (int n = undo ? 1 : 0; n < MAX_NAME_TRIES; ++n) {
     fs::path candidate = numbered_name(path, n, undo);

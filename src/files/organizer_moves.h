@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "base/json.h"
@@ -42,7 +43,7 @@ std::filesystem::path numbered_name(const std::filesystem::path& path, int n, bo
 // The first of path, numbered_name(path, 1), … that nothing has; `also_taken` holds names
 // planned already.
 std::filesystem::path first_free_name(const std::filesystem::path& path, bool undo,
-                                      const std::vector<std::filesystem::path>& also_taken = {});
+                                      const std::unordered_set<std::string>& also_taken = {});
 
 // Carries out the run under a write-ahead journal: the plan is written before the first move,
 // each new destination and each copy before it is made, so that a kill at any moment leaves

@@ -52,9 +52,10 @@ inline std::string read_all(const fs::path& p) {
 // Every regular file below the folder (relative path -> content key), the index file left out.
 inline std::map<std::string, std::string> tree_of(const fs::path& folder) {
   std::map<std::string, std::string> out;
+  const std::size_t prefix = folder.string().size() + 1;
   for (const auto& e : fs::recursive_directory_iterator(folder)) {
     if (!e.is_regular_file() || e.path().filename() == "organize-README.md") continue;
-    out[fs::relative(e.path(), folder).string()] = scan::content_key_of_file(e.path()).value_or("?");
+    out[e.path().string().substr(prefix)] = scan::content_key_of_file(e.path()).value_or("?");
   }
   return out;
 }
