@@ -58,17 +58,40 @@ Json Organizer::progress() const {
   return Json{{"running", running_.load()}, {"done", done_.load()}, {"total", total_.load()}};
 }
 
+LogState Organizer::read_log_cached(const fs::path& path) {
+  if (written_ && written_->path == path && platform::regular_file_identity(path) == written_->id)
+    return LogState{LogState::ok, written_->entries, {}};
+  return read_log(path);
+}
+
+bool Organizer::write_log_cached(const fs::path& path, LogState& log, const Json& entry) {
+  const bool known = written_ && written_->path == path && !log.entries.empty() &&
+                     platform::regular_file_identity(path) == written_->id;
+  std::string text = known ? append_entry_text(written_->text, entry) : std::string();
+  log.entries.push_back(entry);
+  if (!known) text = to_json_text(log.entries, 2);
+  std::error_code ec;
+  fs::create_directories(path.parent_path(), ec);
+  if (!platform::replace_file(path, text)) {
+    written_.reset();
+    return false;
+  }
+  const auto id = platform::regular_file_identity(path);
+  if (id)
+    written_ = WrittenLog{path, *id, log.entries, std::move(text)};
+  else
+    written_.reset();
+  return true;
+}
+
 void Organizer::commit(const MoveRun& run, const MoveOutcome& outcome, const fs::path& journal, LogState* read) {
-  LogState log = read ? std::move(*read) : read_log(run.log);
+  LogState log = read ? std::move(*read) : read_log_cached(run.log);
   if (log.kind == LogState::missing || log.kind == LogState::ok) {
     const bool written = std::any_of(log.entries.begin(), log.entries.end(), [&](const Json& e) {
       return e.is_object() && e.value("id", "") == run.id;
     });
-    if (!written) {
-      log.entries.push_back(log_entry(run, outcome));
-      // Kept for the next call to try again: the moves stand, and their record must follow.
-      if (!write_log(run.log, log.entries)) return;
-    }
+    // Kept for the next call to try again: the moves stand, and their record must follow.
+    if (!written && !write_log_cached(run.log, log, log_entry(run, outcome))) return;
     if (!run.undo) {
       // Written in place, so a kill leaves no temporary file among the user's files: a cut-off
       // index is written again by the recovery, since the journal is dropped only after it.
@@ -135,8 +158,10 @@ Json Organizer::organize_category(const fs::path& folder_in, const std::string& 
       errors.push_back("Changed since the scan: " + name);
       continue;
     }
+    // A name taken on disk shows when the move tries it (and is noted then); only names this
+    // batch gives out twice are numbered here.
     const fs::path base = target / name;
-    fs::path to = first_free_name(base, false, planned);
+    fs::path to = planned.contains(base.string()) ? first_free_name(base, false, planned) : base;
     planned.insert(to.string());
     run.moves.push_back(PlannedMove{path, std::move(to), *id, base});
   }
@@ -156,7 +181,7 @@ Json Organizer::undo_last_session(const fs::path& folder_in) {
   std::lock_guard lock(mutex_);
   if (!recover(folder)) return Json{{"ok", false}, {"msg", "The record of the last run could not be written."}};
   const fs::path log_path = log_path_for(folder, config_.log_dir);
-  LogState log = read_log(log_path);
+  LogState log = read_log_cached(log_path);
   if (log.kind == LogState::missing) return Json{{"ok", false}, {"msg", "No history for this folder."}};
   if (log.kind == LogState::unreadable) return Json{{"ok", false}, {"msg", "Could not read history: " + log.error}};
   if (log.kind == LogState::not_array || log.entries.empty())

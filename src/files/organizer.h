@@ -10,6 +10,7 @@
 
 #include "base/json.h"
 #include "platform/clock.h"
+#include "platform/file_moves.h"
 #include "scan/protected_roots.h"
 
 namespace tavro::files {
@@ -60,8 +61,20 @@ class Organizer {
               LogState* read = nullptr);
   std::string new_run_id();
 
+  // The log as this organizer last wrote it: a batch reads it back from here instead of parsing
+  // the file again, as long as the file is still the one written (same file, size and time).
+  struct WrittenLog {
+    std::filesystem::path path;
+    platform::FileIdentity id;
+    Json entries;
+    std::string text;
+  };
+  LogState read_log_cached(const std::filesystem::path& path);
+  bool write_log_cached(const std::filesystem::path& path, LogState& log, const Json& entry);
+
   OrganizerConfig config_;
   std::mutex mutex_;
+  std::optional<WrittenLog> written_;  // guarded by mutex_
   std::atomic<bool> running_{false};
   std::atomic<std::size_t> done_{0};
   std::atomic<std::size_t> total_{0};

@@ -40,6 +40,17 @@ Result<void> write_log(const fs::path& path, const Json& entries) {
   return platform::replace_file(path, to_json_text(entries, 2));
 }
 
+std::string append_entry_text(const std::string& text, const Json& entry) {
+  const auto end = text.rfind("\n]");
+  if (end == std::string::npos) return to_json_text(Json::array({entry}), 2);
+  std::string out = text.substr(0, end) + ",\n  ";
+  for (const char c : to_json_text(entry, 2)) {
+    out.push_back(c);
+    if (c == '\n') out += "  ";
+  }
+  return out + "\n]";
+}
+
 std::string render_index(const Json& entries, const LocalTime& now) {
   // Category name -> its move lines, in log order; std::map orders the names by code point.
   std::map<std::string, std::vector<std::string>> groups;

@@ -20,6 +20,10 @@ LogState read_log(const std::filesystem::path& path);
 // Writes the whole array back (two-space indent, non-ASCII as it is), replacing the file at once.
 Result<void> write_log(const std::filesystem::path& path, const Json& entries);
 
+// The log's text with one more entry, exactly as write_log would write the longer array;
+// `text` is what write_log wrote for a non-empty array.
+std::string append_entry_text(const std::string& text, const Json& entry);
+
 // The index file's text for the whole log as it stands.
 std::string render_index(const Json& entries, const LocalTime& now);
 

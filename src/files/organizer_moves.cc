@@ -134,7 +134,9 @@ MoveOutcome carry_out(const MoveRun& run, const fs::path& journal_path, std::ato
   MoveOutcome out;
   std::error_code ec;
   fs::create_directories(journal_path.parent_path(), ec);
-  if (auto begun = platform::append_to_file(journal_path, plan_line(run), true); !begun) {
+  // What a kill needs is order, not flushing: every line is handed to the kernel before the step
+  // it announces, and what write() handed over outlives the process.
+  if (auto begun = platform::append_to_file(journal_path, plan_line(run), false); !begun) {
     for (const PlannedMove& m : run.moves) {
       out.errors.push_back(m.from.filename().string() + ": cannot write the move journal: " + begun.error().message);
       done.fetch_add(1, std::memory_order_relaxed);

@@ -50,7 +50,8 @@ Result<void> remove_file(const std::filesystem::path& path);
 Result<void> append_to_file(const std::filesystem::path& path, std::string_view bytes, bool sync);
 
 // Replaces the file's content as a whole: the bytes go to a temporary file beside it, which is
-// flushed and renamed over it, so a reader (or a crash) sees the old content or the new one.
-Result<void> replace_file(const std::filesystem::path& path, std::string_view bytes);
+// renamed over it, so a reader (or a killed writer) sees the old content or the new one. `sync`
+// flushes the new content to the disk before the rename.
+Result<void> replace_file(const std::filesystem::path& path, std::string_view bytes, bool sync = false);
 
 }  // namespace tavro::platform

@@ -145,6 +145,10 @@ TEST(OrganizerUndo, PutsFilesBackOnceAndReportsWhatIsMissing) {
   // A new batch can be undone in turn.
   ASSERT_EQ(org.organize_category(rig.folder, "Images", paths({a}))["moved"], 1);
   EXPECT_EQ(org.undo_last_session(rig.folder)["restored"], 1);
+  // Entries added to the text of the log read as the whole array written anew would.
+  const std::string text = read_all(log_path_for(rig.folder, rig.logs));
+  EXPECT_EQ(text, to_json_text(Json::parse(text), 2));
+  EXPECT_EQ(Json::parse(text).size(), 4u);
 }
 
 TEST(OrganizerUndo, BadLogsAndTheLegacyLog) {

@@ -135,7 +135,7 @@ Result<void> append_to_file(const fs::path& path, std::string_view bytes, bool s
   return {};
 }
 
-Result<void> replace_file(const fs::path& path, std::string_view bytes) {
+Result<void> replace_file(const fs::path& path, std::string_view bytes, bool sync) {
   const fs::path temp = path.string() + ".tmp-" + std::to_string(::getpid());
   OwnedFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
   if (fd.get() < 0) return fail(move_error_text(errno));
@@ -144,7 +144,7 @@ Result<void> replace_file(const fs::path& path, std::string_view bytes) {
     return fail(move_error_text(err));
   };
   if (!write_all_bytes(fd.get(), bytes)) return undo(errno);
-  if (::fdatasync(fd.get()) != 0) return undo(errno);
+  if (sync && ::fdatasync(fd.get()) != 0) return undo(errno);
   if (!fd.close()) return undo(errno);
   if (::rename(temp.c_str(), path.c_str()) != 0) return undo(errno);
   return {};
