@@ -20,6 +20,8 @@ template <class Fn>
 Json or_fallback(Fn&& fn, Json fallback, const char* key) {
   try {
     return fn();
+  } catch (const BridgeError&) {
+    throw;  // wrong arguments are the bridge's answer
   } catch (const std::exception& e) {
     if (key) fallback[key] = e.what();
     return fallback;
@@ -53,8 +55,11 @@ void AgentAPI::add_organizer_methods() {
   methods_.add("apply_organize", {{"folder", std::nullopt}, {"category", std::nullopt}, {"file_paths", Json::array()}},
                [this](const MethodArgs& a) {
                  const Json fallback{{"moved", 0}, {"failed", 0}, {"errors", Json::array()}};
+                 const fs::path folder = a.text(0);
+                 const std::string category = a.text(1);
+                 const Json& files = a.array(2);
                  try {
-                   return organizer_->organize_category(a.text(0), a.text(1), a.array(2));
+                   return organizer_->organize_category(folder, category, files);
                  } catch (const std::exception& e) {
                    Json out = fallback;
                    out["errors"].push_back(e.what());
