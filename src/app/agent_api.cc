@@ -1,5 +1,6 @@
 #include "app/agent_api.h"
 
+#include "app/profile_methods.h"
 #include "app/settings_methods.h"
 #include "app/test_hooks.h"
 #include "assistant/chat_dispatcher.h"
@@ -47,6 +48,7 @@ AgentAPI::AgentAPI(AppServices services) : services_(std::move(services)), pendi
   model_startup_ = std::make_unique<assistant::ModelStartup>(*model_);
 
   add_settings_methods(methods_, services_.db);
+  add_profile_methods(methods_, services_.db, services_.paths, services_.platform.env, services_.launch);
   methods_.add("confirm_action", {{"token", std::nullopt}},
                [this](const MethodArgs& a) { return confirm_action(a.text(0)); });
   add_scan_methods();

@@ -97,6 +97,9 @@ class Desktop {
   virtual Result<void> create_tray(const std::string& id, const std::string& tooltip, const std::string& icon,
                                    std::vector<TrayItem> items) = 0;
   virtual void remove_tray() = 0;
+  // The icon of every window (and the taskbar's), from image files of several sizes; a file
+  // that cannot be read is left out.
+  virtual void set_default_icon(const std::vector<std::filesystem::path>& images) { (void)images; }
   // Work area of the primary screen.
   virtual ScreenArea screen_area() const = 0;
   // Thread-safe: runs fn on the toolkit thread, after delay_ms when given.

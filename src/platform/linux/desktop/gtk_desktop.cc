@@ -385,6 +385,16 @@ class GtkDesktop final : public Desktop {
     return std::make_unique<GtkWebWindow>(spec);
   }
 
+  void set_default_icon(const std::vector<std::filesystem::path>& images) override {
+    GList* list = nullptr;
+    for (const auto& image : images) {
+      if (GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(image.c_str(), nullptr)) list = g_list_append(list, pixbuf);
+    }
+    if (!list) return;
+    gtk_window_set_default_icon_list(list);
+    g_list_free_full(list, g_object_unref);
+  }
+
   Result<void> create_tray(const std::string& id, const std::string& tooltip, const std::string& icon,
                            std::vector<TrayItem> items) override {
     if (auto host = tray_host_present(); !host) return host;
