@@ -107,7 +107,11 @@ void Organizer::commit(const MoveRun& run, const MoveOutcome& outcome, const fs:
 bool Organizer::recover(const fs::path& folder) {
   const fs::path journal = journal_path_for(folder, config_.log_dir);
   if (!platform::path_taken(journal)) return true;
-  if (auto found = recover_journal(journal))
+  auto found = recover_journal(journal);
+  // An undo cut off halfway is not written down: the batch stays the last entry, so the next
+  // undo puts back what is still in the category folder (what came back already counts as
+  // missing there). Recorded as an undo, the rest could never be put back.
+  if (found && !(found->run.undo && found->outcome.items.size() < found->run.moves.size()))
     commit(found->run, found->outcome, journal);
   else
     (void)platform::remove_file(journal);

@@ -118,6 +118,61 @@ TEST(OrganizerCrash, KilledAtAnyMomentEveryFileIsOnceInPlaceAndUndoRestoresTheTr
   crash_rounds(rig, 100, false);
 }
 
+// The undo in a child killed at a random moment: what it put back and what it did not are each
+// in one place, and undoing again finishes the job.
+TEST(OrganizerCrash, AnUndoKilledHalfwayIsFinishedByTheNextUndo) {
+  OrganizerRig rig;
+  const Json paths = make_tree(rig.folder);
+  const Tree original = tree_of(rig.folder);
+  std::mt19937 pick(7);
+  std::optional<std::uniform_int_distribution<long>> moment;
+  for (int round = 0; round < 11; ++round) {
+    const fs::path logs = rig.root / ("undo-logs-" + std::to_string(round));
+    Organizer org(OrganizerConfig{logs, scan::ProtectedRoots({}), rig.clock, {}});
+    ASSERT_EQ(org.organize_category(rig.folder, "Documents", paths)["moved"], FILES);
+    const auto undo_in_child = [&](std::optional<std::chrono::microseconds> after) {
+      int ready[2];
+      EXPECT_EQ(::pipe(ready), 0);
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        ::close(ready[0]);
+        Organizer child(OrganizerConfig{logs, scan::ProtectedRoots({}), rig.clock, {}});
+        const char go = 'g';
+        if (::write(ready[1], &go, 1) != 1) ::_exit(2);
+        child.undo_last_session(rig.folder);
+        ::_exit(0);
+      }
+      ::close(ready[1]);
+      char go = 0;
+      EXPECT_EQ(::read(ready[0], &go, 1), 1);
+      ::close(ready[0]);
+      const auto started = std::chrono::steady_clock::now();
+      if (after) {
+        std::this_thread::sleep_for(*after);
+        ::kill(pid, SIGKILL);
+      }
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    };
+    if (!moment) {
+      // The first round runs whole and tells how long an undo takes.
+      moment.emplace(0, undo_in_child(std::nullopt).count());
+      ASSERT_EQ(tree_of(rig.folder), original);
+      continue;
+    }
+    undo_in_child(std::chrono::microseconds((*moment)(pick)));
+    Organizer after(OrganizerConfig{logs, scan::ProtectedRoots({}), rig.clock, {}});
+    after.get_organize_history(rig.folder);
+    expect_each_once(original, tree_of(rig.folder), round);
+    const Json again = after.undo_last_session(rig.folder);
+    if (again["ok"] == false) {
+      ASSERT_EQ(again["msg"], "Last session is already an undo.") << "round " << round;
+    }
+    ASSERT_EQ(tree_of(rig.folder), original) << "round " << round;
+  }
+}
+
 TEST(OrganizerCrash, KilledWhileMovingAcrossFileSystems) {
   if (auto why = TmpfsMount::unavailable()) GTEST_SKIP() << "no second file system: " << *why;
   OrganizerRig rig;
