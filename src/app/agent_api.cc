@@ -10,9 +10,11 @@
 #include "assistant/model_client_startup.h"
 #include "base/error_log.h"
 #include "files/organizer.h"
+#include "launcher/floating_launcher.h"
 #include "monitor/hud_api.h"
 #include "monitor/hud_system.h"
 #include "monitor/sampler.h"
+#include "platform/login_item.h"
 #include "scan/report.h"
 #include "scan/scan_service.h"
 #include "scan/system_scanner.h"
@@ -57,9 +59,13 @@ AgentAPI::AgentAPI(AppServices services) : services_(std::move(services)), pendi
   methods_.add("get_ai_status", {}, [this](const MethodArgs&) { return model_->get_ai_status(); });
   add_chat();
   add_organizer_methods();
+  launcher_ = std::make_unique<launcher::LauncherModule>(services_.db);
+  login_item_ = platform::make_login_item(services_.platform.env);
+  add_launcher_methods();
 }
 
 AgentAPI::~AgentAPI() {
+  if (launcher_) launcher_->attach(nullptr, {});
   // Model requests in flight end now, so that quitting never waits out their time limit.
   model_->stop();
   chat_.reset();

@@ -45,9 +45,12 @@ describe('desktop', () => {
       await new Promise((r) => setTimeout(r, 500));
       await screenshot(x.display, join(ARTIFACTS, 'desktop-main.png'));
 
+      // Xvfb has no tray host: closing hides the main window and leaves the launcher as the
+      // way back.
       await tellInstance(dirs, 'close');
-      await first.waitFor('test-hook: main window hidden to the tray');
+      await first.waitFor('test-hook: main window hidden, the launcher stays');
       await waitForMapState(x.display, 'Tavro', 'IsUnMapped');
+      await waitForMapState(x.display, 'Tavro Launcher', 'IsViewable');
       assert.equal(first.child.exitCode, null, 'closing with tray_on_close "true" keeps Tavro running');
 
       const second = startTavro({ dirs, display: x.display });

@@ -100,4 +100,29 @@ describe('first run, profiles and about', () => {
       await context.close();
     }
   });
+
+  test('the launcher switches act at once and say why no launcher shows in browser mode', async () => {
+    const { page, context, problems } = await openPage(env.browser, env.backend.origin, { colorScheme: 'light' });
+    try {
+      await page.goto(env.backend.url);
+      await waitForShell(page);
+      await openSettings(page);
+      await waitForText(page, '#launcher-reason', 'browser mode');
+      assert.equal(await page.isChecked('#launcher-enabled'), true);
+      await page.click('#launcher-enabled');
+      await page.waitForFunction(() => document.querySelector('#launcher-enabled')?.checked === false);
+      assert.equal(await env.backend.call('get_launcher_enabled'), false);
+      assert.equal((await env.backend.call('get_settings')).launcher_enabled, '0');
+      await page.click('#launcher-enabled');
+      await page.waitForFunction(() => document.querySelector('#launcher-enabled')?.checked === true);
+      await page.click('#launcher-reset');
+      await waitForText(page, '.toasts', 'top-left corner');
+      assert.deepEqual(JSON.parse((await env.backend.call('get_settings')).launcher_pos), { x: 50, y: 50 });
+      await page.locator('#launcher-settings').scrollIntoViewIfNeeded();
+      await screenshot(page, 'settings-launcher-light');
+      assert.deepEqual(problems.errors, []);
+    } finally {
+      await context.close();
+    }
+  });
 });

@@ -107,7 +107,7 @@ export function aboutRows(about: About | null, version: string, labels: { versio
     line('about_db', T.database, text(about.db), true),
     h(
       'div',
-      { class: 'setting-row wide', 'data-setting': 'about_error_log' },
+      { class: 'setting-row', 'data-setting': 'about_error_log' },
       h('div', { class: 'setting-text' }, h('span', { class: 'setting-label' }, tr(labels.errorLog)),
         h('p', { class: 'setting-hint mono', id: 'setting-about_error_log' }, `${text(about.error_log)} · ${bytes === 0 ? tr(T.empty) : fmtBytes(bytes)}`)),
       h('div', { class: 'setting-control' }, open),
@@ -228,3 +228,106 @@ export function profilesBody(blocked: () => boolean, changed: () => void): HTMLE
   void refresh();
   return body;
 }
+
+const LT = {
+  title: { en: 'Launcher', ja: 'ランチャー' },
+  show: { en: 'Floating launcher', ja: 'フローティングランチャー' },
+  showHint: {
+    en: 'A small wheel on the desktop that opens Tavro, the assistant, a scan or the HUD.',
+    ja: 'Tavro・アシスタント・スキャン・HUD を開く、デスクトップ上の小さなホイールです。',
+  },
+  startup: { en: 'Start Tavro when I sign in', ja: 'サインイン時に Tavro を起動' },
+  startupHint: { en: 'Adds Tavro to the programs your desktop starts.', ja: 'デスクトップの自動起動に Tavro を追加します。' },
+  place: { en: 'Launcher position', ja: 'ランチャーの位置' },
+  placeHint: { en: 'Moves the wheel back to the top-left corner of the screen.', ja: 'ホイールを画面の左上に戻します。' },
+  reset: { en: 'Reset position', ja: '位置をリセット' },
+  hideShow: { en: 'Show or hide', ja: '表示/非表示' },
+  resetDone: { en: 'The launcher moves to the top-left corner', ja: 'ランチャーを左上に移動しました' },
+  unavailable: { en: 'The launcher is not shown', ja: 'ランチャーは表示されていません' },
+  failed: { en: 'The launcher setting was not changed', ja: 'ランチャーの設定を変更できませんでした' },
+} satisfies Record<string, Text>;
+
+interface LauncherState {
+  enabled?: unknown;
+  running?: unknown;
+  visible?: unknown;
+  reason?: unknown;
+}
+
+// The launcher's own switches act at once through their bridge methods (the launcher's
+// settings are not among the keys the save bar writes).
+export function launcherBody(): HTMLElement {
+  const body = h('div', { class: 'launcher-rows', id: 'launcher-settings' });
+  let state: LauncherState = {};
+  let startup = false;
+
+  const guarded = async (work: () => Promise<unknown>) => {
+    try {
+      await work();
+    } catch (e) {
+      toast('error', tr(LT.failed), e instanceof Error ? e.message : String(e));
+    }
+    await refresh();
+  };
+
+  const switchInput = (id: string, checked: boolean, onchange: (on: boolean) => Promise<unknown>) =>
+    h('input', {
+      type: 'checkbox', role: 'switch', class: 'switch', id, checked,
+      onchange: (e: Event) => void guarded(() => onchange((e.target as HTMLInputElement).checked)),
+    });
+
+  const row = (id: string, label: Text, hint: Text, control: Child, extra: Child = null) =>
+    h(
+      'div',
+      { class: 'setting-row', 'data-setting': id },
+      h('div', { class: 'setting-text' }, h('label', { class: 'setting-label', for: id }, tr(label)), h('p', { class: 'setting-hint' }, tr(hint)), extra),
+      h('div', { class: 'setting-control' }, control),
+    );
+
+  const render = () => {
+    const reason = text(state.reason);
+    const enabled = state.enabled !== false;
+    const running = state.running === true;
+    replaceChildren(
+      body,
+      row(
+        'launcher-enabled',
+        LT.show,
+        LT.showHint,
+        switchInput('launcher-enabled', enabled, (on) => AgentAPI.set_launcher_enabled(on)),
+        enabled && !running && reason ? h('p', { class: 'setting-hint launcher-note', id: 'launcher-reason', role: 'note' }, `${tr(LT.unavailable)}: ${reason}`) : null,
+      ),
+      running
+        ? row('launcher-visible', LT.hideShow, LT.showHint, h('button', {
+            type: 'button', class: 'button button-small', id: 'launcher-toggle',
+            onclick: () => void guarded(() => AgentAPI.toggle_launcher_visibility()),
+          }, tr(LT.hideShow)))
+        : null,
+      row('launcher-startup', LT.startup, LT.startupHint, switchInput('launcher-startup', startup, (on) => AgentAPI.set_launcher_startup(on))),
+      row('launcher-place', LT.place, LT.placeHint, h('button', {
+        type: 'button', class: 'button button-small', id: 'launcher-reset',
+        onclick: () => void guarded(async () => {
+          await AgentAPI.reset_launcher_position();
+          toast('success', tr(LT.resetDone));
+        }),
+      }, tr(LT.reset))),
+    );
+  };
+
+  const refresh = async () => {
+    try {
+      [state, startup] = await Promise.all([
+        AgentAPI.get_launcher_state() as Promise<LauncherState>,
+        AgentAPI.get_launcher_startup().then((v: unknown) => v === true),
+      ]);
+    } catch {
+      state = {};
+    }
+    render();
+  };
+  render();
+  void refresh();
+  return body;
+}
+
+export const LAUNCHER_TITLE = LT.title;

@@ -4,7 +4,7 @@ import { h, replaceChildren, type Child } from '../ui/dom';
 import { fmt, tr, type Text } from '../ui/i18n';
 import { icon } from '../ui/icons';
 import { toast } from '../ui/toast';
-import { aboutRows, modeRow, profilesBody, type About } from './settings-extras';
+import { aboutRows, LAUNCHER_TITLE, launcherBody, modeRow, profilesBody, type About } from './settings-extras';
 import { L, NUMBER_RULES, WRITABLE_KEYS, checkNumber, joinActions, splitActions } from './settings-model';
 
 // The Settings section. Edits live in a draft that survives leaving the section and failed
@@ -422,6 +422,7 @@ function renderForm(): HTMLElement {
     modeRow(value('onboarded_mode'), dirty, () => void load()),
   );
   const profiles = card('history', L.profiles, profilesBody(dirty, () => void load()));
+  const launcher = card('overview', LAUNCHER_TITLE, launcherBody());
   const aboutCard = card(
     'info',
     L.about,
@@ -431,7 +432,7 @@ function renderForm(): HTMLElement {
   return h(
     'fieldset',
     { class: 'settings-grid', disabled: state.saving },
-    h('div', { class: 'settings-column' }, appearance, healthWatch, protectedApps, setup),
+    h('div', { class: 'settings-column' }, appearance, healthWatch, protectedApps, setup, launcher),
     h('div', { class: 'settings-column' }, general, schedule, profiles, aboutCard),
   );
 }
