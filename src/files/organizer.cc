@@ -1,7 +1,9 @@
 #include "files/organizer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <random>
 #include <map>
 #include <unordered_set>
 #include <system_error>
@@ -49,9 +51,14 @@ class Running {
 
 }  // namespace
 
+// Unique across processes too: a run recovered after a crash must never share the id of a later
+// run, whose log entry would then count as written already.
 std::string Organizer::new_run_id() {
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(config_.clock.now().time_since_epoch()).count();
-  return std::to_string(ns) + "-" + std::to_string(runs_.fetch_add(1));
+  std::random_device random;
+  char salt[17];
+  std::snprintf(salt, sizeof salt, "%08x%08x", random(), random());
+  return std::to_string(ns) + "-" + std::to_string(runs_.fetch_add(1)) + "-" + salt;
 }
 
 Json Organizer::progress() const {

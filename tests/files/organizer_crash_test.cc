@@ -87,6 +87,7 @@ void expect_undo_restores(OrganizerRig& rig, const fs::path& logs, const Tree& o
   } else {
     ASSERT_EQ(undone["missing"], 0) << "round " << round;
     ASSERT_EQ(undone["failed"], Json::array()) << "round " << round;
+    ASSERT_EQ(org.undo_last_session(rig.folder)["msg"], "Last session is already an undo.") << "round " << round;
   }
   ASSERT_EQ(tree_of(rig.folder), original) << "round " << round;
 }
