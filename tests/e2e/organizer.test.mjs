@@ -119,6 +119,14 @@ describe('organizer section', () => {
       await page.fill('#org-folder', join(downloads, 'nowhere'));
       await page.click('#org-scan');
       await waitForText(page, '#org-error', 'This folder does not exist.');
+      // A system folder is refused, and a folder without loose files has nothing to organize.
+      await page.fill('#org-folder', '/usr');
+      await page.click('#org-scan');
+      await waitForText(page, '#org-error', 'This is a protected folder');
+      await mkdir(join(downloads, 'Audio'), { recursive: true });
+      await page.fill('#org-folder', join(downloads, 'Audio'));
+      await page.click('#org-scan');
+      await waitForText(page, '#org-nothing', 'Nothing to organize');
 
       // Japanese, light.
       await page.click('#org-known [data-folder="downloads"]');
