@@ -37,6 +37,8 @@ class WebWindow {
   virtual void hide() = 0;
   // Shows a hidden or minimised window and brings it to the front.
   virtual void restore_and_raise() = 0;
+  // Minimises the window (to the task bar or dock, as the window manager does it).
+  virtual void minimize() = 0;
   // Asks the window to close as its close button would (the closing handler decides).
   virtual void request_close() = 0;
   virtual void destroy() = 0;

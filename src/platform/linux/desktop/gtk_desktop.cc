@@ -183,6 +183,9 @@ class GtkWebWindow final : public WebWindow {
     gtk_widget_show(window_);
     gtk_window_present(GTK_WINDOW(window_));
   }
+  void minimize() override {
+    if (!destroyed_) gtk_window_iconify(GTK_WINDOW(window_));
+  }
   void request_close() override {
     if (!destroyed_) gtk_window_close(GTK_WINDOW(window_));
   }

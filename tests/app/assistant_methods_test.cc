@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/desktop_shell.h"
+#include "app_fixture.h"
+#include "fakes/fake_desktop.h"
+
+namespace tavro::app {
+namespace {
+
+Json call(AppFixture& f, const std::string& method, const Json& args = Json::array()) {
+  const CallResult r = f.api->call(method, args);
+  EXPECT_TRUE(r.ok) << method << ": " << r.error;
+  return r.value;
+}
+
+std::string chat(AppFixture& f, const std::string& message) { return call(f, "chat", {message})["content"]; }
+
+TEST(AssistantMethods, MemoryPageMethods) {
+  AppFixture f;
+  EXPECT_EQ(call(f, "memory_count"), 0);
+  const Json added = call(f, "memory_add", {"Uses Chrome daily..."});
+  EXPECT_GT(added["id"].get<std::int64_t>(), 0);
+  EXPECT_EQ(call(f, "memory_add", {"   "}), (Json{{"id", 0}}));
+  call(f, "memory_add", {"user plays valorant", nullptr, "observed"});
+  const Json rows = call(f, "memory_list");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(call(f, "memory_list", {50, "apps"}).size(), 1u);
+  EXPECT_EQ(call(f, "memory_list", {50, "apps"})[0]["source"], "explicit");
+  EXPECT_EQ(call(f, "memory_forget", Json::array({added["id"]})), (Json{{"removed", 1}}));
+  EXPECT_EQ(call(f, "memory_forget", {"VALORANT"}), (Json{{"removed", 1}}));
+  call(f, "memory_add", {"user is a engineer"});
+  EXPECT_EQ(call(f, "memory_clear", {"games"}), (Json{{"removed", 0}}));
+  EXPECT_EQ(call(f, "memory_clear"), (Json{{"removed", 1}}));
+  EXPECT_FALSE(f.api->call("memory_add", Json::array()).ok) << "a fact is required";
+}
+
+TEST(AssistantMethods, ChatRemembersRecallsAndForgets) {
+  AppFixture f;
+  EXPECT_EQ(chat(f, "what do you remember about me"),
+            "I don't have any memories yet. Tell me something with \"remember that …\".");
+  EXPECT_EQ(chat(f, "remember that I play Valorant"), "Got it — I'll remember: user plays Valorant.");
+  EXPECT_EQ(chat(f, "I'm an engineer"), "Got it — I'll remember: user is a engineer.");
+  EXPECT_EQ(call(f, "memory_list")[0]["category"], "role");
+  EXPECT_EQ(chat(f, "what do you remember about me"),
+            "Here's what I remember about you:\n• user is a engineer\n• user plays Valorant");
+  EXPECT_EQ(chat(f, "forget that I play valorant"), "Done — removed 1 memory matching \"user plays valorant\".");
+  EXPECT_EQ(chat(f, "forget that I play valorant"), "I don't have a memory matching \"user plays valorant\".");
+}
+
+TEST(AssistantMethods, QuickChatSettingAndContextFile) {
+  AppFixture f;
+  EXPECT_EQ(call(f, "get_chat_float_enabled"), true);
+  EXPECT_EQ(call(f, "set_chat_float_enabled", {false}), true);
+  EXPECT_EQ(*f.db->get_setting("chat_float_enabled"), "0");
+  EXPECT_EQ(call(f, "get_chat_float_enabled"), false);
+  EXPECT_EQ(call(f, "set_chat_float_enabled", {true}), true);
+  EXPECT_EQ(*f.db->get_setting("chat_float_enabled"), "1");
+  // Without a window (browser mode) quick chat still answers true.
+  EXPECT_EQ(call(f, "open_chat_popup"), true);
+  EXPECT_EQ(chat(f, "minimize window"), "Tavro is running in your browser here, so there is no app window to minimize.");
+
+  // The context text was built at start-up and is in the data folder.
+  std::ifstream in(f.paths.base / "agent_context.txt");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(text.starts_with("[APP] Dovrakel — local Linux desktop utility.")) << text;
+  EXPECT_NE(text.find("\n[MACHINE] "), std::string::npos);
+}
+
+TEST(AssistantMethods, DesktopQuickChatAndMinimise) {
+  AppFixture f;
+  fakes::FakeDesktop desktop;
+  desktop.tray_host = true;
+  DesktopShell shell(desktop, *f.api, *f.db, {"<main/>", "<hud/>"}, false);
+  shell.start();
+  desktop.drain();
+  fakes::FakeWebWindow& main = *desktop.windows.at(0);
+
+  EXPECT_EQ(chat(f, "minimize the window"), "Window minimized.");
+  desktop.drain();
+  EXPECT_TRUE(main.minimized);
+
+  desktop.tray_items.at(2).action();  // "Quick Chat"
+  desktop.drain();
+  EXPECT_FALSE(main.minimized);
+  EXPECT_TRUE(main.visible());
+  EXPECT_EQ(main.scripts.back(), R"(showPage("assistant"))");
+
+  main.hide();
+  EXPECT_EQ(call(f, "open_chat_popup"), true);
+  desktop.drain();
+  EXPECT_TRUE(main.visible());
+  EXPECT_EQ(main.scripts.back(), R"(showPage("assistant"))");
+  shell.quit_all();
+  EXPECT_EQ(chat(f, "minimize window"), "Tavro is running in your browser here, so there is no app window to minimize.");
+}
+
+}  // namespace
+}  // namespace tavro::app
