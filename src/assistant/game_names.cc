@@ -2,7 +2,7 @@
 #include <array>
 #include <string>
 
-#include "assistant/game_advisor.h"
+#include "assistant/game_names.h"
 #include "assistant/intents_text.h"
 #include "assistant/regex.h"
 

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "assistant/game_advisor.h"
+#include "assistant/game_names.h"
 #include "assistant/regex.h"
 #include "base/text.h"
 

@@ -4,7 +4,7 @@
 
 #include "assistant/intents_text.h"
 #include "assistant/regex.h"
-#include "assistant/user_memory.h"
+#include "assistant/user_memory_patterns.h"
 
 namespace tavro::assistant {
 
