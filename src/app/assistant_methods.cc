@@ -108,6 +108,16 @@ void AgentAPI::add_assistant_methods() {
     return Json{{"removed", value_or_throw(memory_->clear(a.optional_text(0)))}};
   });
 
+  // Whether the facts reach the model's prompt (the memory panel's switch); the facts are kept
+  // either way.
+  methods_.add("memory_get_enabled", {}, [this](const MethodArgs&) {
+    return Json(value_or_throw(services_.db.get_setting("memory_enabled")) == "true");
+  });
+  methods_.add("memory_set_enabled", {{"enabled", std::nullopt}}, [this](const MethodArgs& a) {
+    value_or_throw(services_.db.set_setting("memory_enabled", a.boolean(0) ? "true" : "false"));
+    return Json(true);
+  });
+
   methods_.add("open_chat_popup", {}, [this](const MethodArgs&) {
     quick_chat();
     return Json(true);

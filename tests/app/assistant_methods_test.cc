@@ -34,6 +34,11 @@ TEST(AssistantMethods, MemoryPageMethods) {
   EXPECT_EQ(call(f, "memory_clear", {"games"}), (Json{{"removed", 0}}));
   EXPECT_EQ(call(f, "memory_clear"), (Json{{"removed", 1}}));
   EXPECT_FALSE(f.api->call("memory_add", Json::array()).ok) << "a fact is required";
+
+  EXPECT_EQ(call(f, "memory_get_enabled"), true);
+  EXPECT_EQ(call(f, "memory_set_enabled", {false}), true);
+  EXPECT_EQ(*f.db->get_setting("memory_enabled"), "false");
+  EXPECT_EQ(call(f, "memory_get_enabled"), false);
 }
 
 TEST(AssistantMethods, ChatRemembersRecallsAndForgets) {

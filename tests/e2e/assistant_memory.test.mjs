@@ -24,6 +24,15 @@ async function ask(page, message) {
   return lastReply(page);
 }
 
+// Polls a condition of the backend's state until it holds (10 s at most).
+async function until(condition) {
+  const limit = Date.now() + 10_000;
+  while (!(await condition())) {
+    if (Date.now() > limit) throw new Error('the state never came');
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
 async function openAssistant(env) {
   const opened = await openPage(env.browser, env.backend.origin);
   await opened.page.goto(env.backend.url);
@@ -85,6 +94,13 @@ describe('assistant memory, advisor and quick chat', () => {
         (await env.backend.call('memory_list'))[0],
       ]);
       assert.equal((await env.backend.call('memory_list'))[0].fact, 'I use Blender a lot');
+
+      // The switch keeps the facts out of the prompt, and back in.
+      await page.click('#memory-enabled');
+      await until(async () => (await env.backend.call('memory_get_enabled')) === false);
+      await page.waitForSelector('#memory-enabled:not(:checked)');
+      await page.click('#memory-enabled');
+      await until(async () => (await env.backend.call('memory_get_enabled')) === true);
 
       // Forgetting everything asks first; cancelling keeps the facts.
       await page.click('#memory-clear');

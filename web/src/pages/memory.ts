@@ -78,9 +78,9 @@ export async function refreshMemory(): Promise<void> {
   let facts: Fact[];
   let enabled = true;
   try {
-    const [rows, settings] = await Promise.all([AgentAPI.memory_list(200), AgentAPI.get_settings()]);
+    const [rows, on] = await Promise.all([AgentAPI.memory_list(200), AgentAPI.memory_get_enabled()]);
     facts = toFacts(rows);
-    enabled = String((settings as Record<string, unknown>)?.memory_enabled ?? 'true') === 'true';
+    enabled = on === true;
   } catch (error) {
     toast('error', tr(T.loadFailed), String((error as Error)?.message ?? error));
     return;
@@ -149,7 +149,7 @@ function paint(node: HTMLElement, facts: Fact[], enabled: boolean): void {
           checked: enabled,
           onchange: (e: Event) => {
             const on = (e.target as HTMLInputElement).checked;
-            void change(() => AgentAPI.save_settings({ memory_enabled: on ? 'true' : 'false' }));
+            void change(() => AgentAPI.memory_set_enabled(on));
           },
         }),
         tr(T.use),
