@@ -5,6 +5,7 @@
 #include "app/desktop_shell.h"
 #include "app_fixture.h"
 #include "fakes/fake_desktop.h"
+#include "scan/scan_service.h"
 
 namespace tavro::app {
 namespace {
@@ -71,6 +72,22 @@ TEST(AssistantMethods, QuickChatSettingAndContextFile) {
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_TRUE(text.starts_with("[APP] Dovrakel — local Linux desktop utility.")) << text;
   EXPECT_NE(text.find("\n[MACHINE] "), std::string::npos);
+}
+
+std::string context_file(AppFixture& f) {
+  std::ifstream in(f.paths.base / "agent_context.txt");
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(AssistantMethods, AFinishedScanRebuildsTheContextText) {
+  AppFixture f;
+  EXPECT_EQ(context_file(f).find("[LAST SCAN]"), std::string::npos);
+  ASSERT_TRUE(f.api->call("start_scan", {true}).ok);
+  f.api->scans().wait_idle();
+  const std::string text = context_file(f);
+  const auto at = text.find("\n[LAST SCAN] score:");
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_NE(text.find("  RAM_used:?%  issues:", at), std::string::npos);
 }
 
 TEST(AssistantMethods, DesktopQuickChatAndMinimise) {
