@@ -48,7 +48,7 @@ void AgentAPI::make_assistant_parts() {
   advisor_ = std::make_unique<assistant::GameAdvisor>(services_.hardware, services_.probe, services_.metrics,
                                                       services_.platform.clock);
   agent_cache_ = std::make_unique<assistant::AgentCache>(
-      services_.paths.base / assistant::AGENT_CACHE_FILE, "Linux",
+      services_.paths.data / assistant::AGENT_CACHE_FILE, "Linux",
       [this] { return machine_facts(services_.facts, services_.platform.env); });
   // Built at start-up without a scan; each finished scan rebuilds it with its figures.
   agent_cache_->build_cache();

@@ -68,14 +68,14 @@ TEST(AssistantMethods, QuickChatSettingAndContextFile) {
   EXPECT_EQ(chat(f, "minimize window"), "Tavro is running in your browser here, so there is no app window to minimize.");
 
   // The context text was built at start-up and is in the data folder.
-  std::ifstream in(f.paths.base / "agent_context.txt");
+  std::ifstream in(f.paths.data / "agent_context.txt");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_TRUE(text.starts_with("[APP] Dovrakel — local Linux desktop utility.")) << text;
   EXPECT_NE(text.find("\n[MACHINE] "), std::string::npos);
 }
 
 std::string context_file(AppFixture& f) {
-  std::ifstream in(f.paths.base / "agent_context.txt");
+  std::ifstream in(f.paths.data / "agent_context.txt");
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
