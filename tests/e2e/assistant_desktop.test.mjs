@@ -1,5 +1,5 @@
-// The tray's "Quick Chat" in the desktop program under Xvfb: the main window, hidden to the tray,
-// comes back on the assistant page. The tray item is run through a test hook, since Xvfb has no
+// The tray's "Quick Chat" in the desktop program under Xvfb: the main window, hidden by its close
+// button, comes back on the assistant page. The tray item is run through a test hook, since Xvfb has no
 // tray host to click.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -18,7 +18,7 @@ describe('desktop quick chat', () => {
     try {
       await tavro.waitFor('test-hook: main page painted');
       await tellInstance(dirs, 'close');
-      await tavro.waitFor('test-hook: main window hidden to the tray');
+      await tavro.waitFor('test-hook: main window hidden, the launcher stays');
       await waitForMapState(x.display, 'Tavro', 'IsUnMapped');
 
       await tellInstance(dirs, 'tray Quick Chat');
