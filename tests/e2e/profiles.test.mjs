@@ -32,6 +32,8 @@ describe('first run, profiles and about', () => {
       await waitForShell(page);
       await page.click('#first-run-dialog [data-choice="minimal"]');
       await page.waitForSelector('#first-run-dialog', { state: 'detached' });
+      // The dialog closes before the choice is stored: wait for the page's own confirmation.
+      await waitForText(page, '.toasts', 'Set up for this PC');
       const settings = await env.backend.call('get_settings');
       assert.equal(settings.onboarded_mode, 'minimal');
       assert.equal(settings.ai_enabled, 'false');
@@ -121,7 +123,11 @@ describe('first run, profiles and about', () => {
       assert.equal(await page.isChecked('#launcher-enabled'), true);
       await page.click('#launcher-enabled');
       await page.waitForFunction(() => document.querySelector('#launcher-enabled')?.checked === false);
-      assert.equal(await env.backend.call('get_launcher_enabled'), false);
+      // The box unticks at the click; the call that stores it may still be on its way.
+      for (const limit = Date.now() + 10_000; (await env.backend.call('get_launcher_enabled')) !== false; ) {
+        assert.ok(Date.now() < limit, 'the switch was never stored');
+        await new Promise((r) => setTimeout(r, 50));
+      }
       assert.equal((await env.backend.call('get_settings')).launcher_enabled, '0');
       await page.click('#launcher-enabled');
       await page.waitForFunction(() => document.querySelector('#launcher-enabled')?.checked === true);
