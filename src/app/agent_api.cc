@@ -13,6 +13,7 @@
 #include "assistant/queries.h"
 #include "assistant/model_client_startup.h"
 #include "base/error_log.h"
+#include "files/organizer.h"
 #include "launcher/floating_launcher.h"
 #include "monitor/hud_api.h"
 #include "monitor/hud_system.h"
@@ -29,11 +30,12 @@ AgentAPI::AgentAPI(AppServices services) : services_(std::move(services)), pendi
   make_assistant_parts();
   scanner_ = std::make_unique<scan::SystemScanner>(services_.platform, services_.probe, services_.autostart,
                                                    services_.ownership);
+  make_organizer();
   scan::ScanHooks hooks;
   hooks.push = [this](std::string_view fn, const std::optional<Json>& arg) { _js(fn, arg); };
   hooks.notify = [this](const std::string& title, const std::string& message) { _show_notification(title, message); };
   hooks.render_report = [](const scan::ScanRecord& record) { return scan::report::generate(record); };
-  // The Downloads summary (the organizer's folder scan) joins through hooks.summarize_folder.
+  hooks.summarize_folder = [this](const std::filesystem::path& folder) { return summarize_downloads(folder); };
   hooks.refresh_context = [this](const OrderedJson& record) { agent_cache_->build_cache(&record); };
   hooks.drive_label = services_.probe.system_drive().string();
   hooks.progress_for_testing = scan_hold_for_testing(services_.platform.env);
@@ -64,6 +66,7 @@ AgentAPI::AgentAPI(AppServices services) : services_(std::move(services)), pendi
   methods_.add("get_ai_status", {}, [this](const MethodArgs&) { return model_->get_ai_status(); });
   add_chat();
   add_assistant_methods();
+  add_organizer_methods();
   launcher_ = std::make_unique<launcher::LauncherModule>(services_.db);
   login_item_ = platform::make_login_item(services_.platform.env);
   add_launcher_methods();

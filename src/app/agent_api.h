@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -33,6 +34,9 @@ class UserMemory;
 class GameAdvisor;
 class AgentCache;
 }  // namespace tavro::assistant
+namespace tavro::files {
+class Organizer;
+}
 namespace tavro::monitor {
 class Sampler;
 class MonitorHudAPI;
@@ -111,6 +115,9 @@ class AgentAPI {
   void make_assistant_parts();
   void add_assistant_methods();
   bool minimize_main_window();
+  void make_organizer();
+  void add_organizer_methods();
+  std::optional<Json> summarize_downloads(const std::filesystem::path& folder);
   void add_launcher_methods();
   void add_update_methods();
 
@@ -119,6 +126,7 @@ class AgentAPI {
   MethodTable hud_methods_;
   PendingConfirmations pending_;
   std::atomic<PushTarget*> window_{nullptr};
+  std::unique_ptr<files::Organizer> organizer_;  // before the scan job, whose summary uses it
   std::unique_ptr<scan::SystemScanner> scanner_;
   std::unique_ptr<scan::ScanService> scans_;
   std::unique_ptr<monitor::Sampler> sampler_;
