@@ -10,6 +10,7 @@
 #include "app/desktop_shell.h"
 #include "app/startup.h"
 #include "base/error_log.h"
+#include "base/thread.h"
 #include "launcher/icon.h"
 #include "platform/crash_hooks.h"
 #include "platform/desktop.h"
@@ -65,11 +66,17 @@ int run_browser_mode(app::AgentAPI& api, app::LoadedApp& loaded, platform::Platf
 int run_desktop(app::AgentAPI& api, app::LoadedApp& loaded, platform::Desktop& desktop,
                 std::atomic<app::DesktopShell*>& published, bool test_hooks, const std::filesystem::path& icon_base) {
   // The icon is drawn once into the data folder and the user's icon theme (where the tray's
-  // "tavro" icon is looked up too); the windows take it from the files.
-  if (auto icons = launcher::make_ico_file(loaded.paths.base, icon_base); icons)
-    desktop.set_default_icon(icons->png);
-  else
-    log_error("Icon not written: " + icons.error().message);
+  // "tavro" icon is looked up too); the windows take it from the files. Drawing it the first
+  // time takes a moment, so it happens beside the window's first paint, not before it.
+  std::thread icon = start_thread("icon", [&desktop, base = loaded.paths.base, icon_base, test_hooks] {
+    if (auto icons = launcher::make_ico_file(base, icon_base); icons) {
+      desktop.post([&desktop, png = icons->png, test_hooks] {
+        desktop.set_default_icon(png);
+        if (test_hooks) std::cout << "test-hook: icon set" << std::endl;
+      });
+    } else
+      log_error("Icon not written: " + icons.error().message);
+  });
   app::DesktopShell shell(desktop, api, *loaded.db, {loaded.main_page, loaded.hud_page}, test_hooks);
   published.store(&shell);
   shell.start();
@@ -79,6 +86,7 @@ int run_desktop(app::AgentAPI& api, app::LoadedApp& loaded, platform::Desktop& d
     desktop.post([&shell] { shell.quit_all(); });
   }).detach();
   desktop.run();
+  icon.join();
   published.store(nullptr);
   return 0;
 }

@@ -39,6 +39,7 @@ describe('desktop', () => {
       await first.waitFor('test-hook: reply get_settings delivered');
       assert.match(first.stdout(), /^Tray unavailable: .+$/m);
       // The drawn icon: the icon file in the data folder and the theme's images for the windows.
+      await first.waitFor('test-hook: icon set');
       await access(join(dirs.data, 'app_icon.ico'));
       await access(join(dirs.home, '.local/share/icons/hicolor/64x64/apps/tavro.png'));
       await waitForMapState(x.display, 'Tavro', 'IsViewable');
