@@ -1,6 +1,7 @@
 #include "scan/duplicates.h"
 
 #include "platform/cpu_count.h"
+#include "platform/file_walk.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -29,11 +30,6 @@ constexpr std::size_t PROGRESS_STEP = 100;
 constexpr unsigned MAX_READING_THREADS = 8;
 // Same-size files are compared on this many first bytes before any is read in full.
 constexpr std::size_t HEAD_BYTES = 4096;
-
-bool skipped_dir(const fs::path& dir) {
-  const std::string name = dir.filename().string();
-  return std::find(SKIP_DIRS.begin(), SKIP_DIRS.end(), name) != SKIP_DIRS.end();
-}
 
 // Runs numbered jobs on a few helper threads and the calling thread. Each run returns when all
 // its jobs are done, so that the owner decides when files past a progress call may be read.
@@ -143,35 +139,19 @@ DuplicateGroup make_group(const std::vector<Candidate>& candidates, const std::v
 
 std::vector<Candidate> collect_candidates(const fs::path& folder, std::size_t max_files, std::int64_t min_size) {
   std::vector<Candidate> out;
-  std::vector<fs::path> pending{folder};
-  while (!pending.empty()) {
-    const fs::path dir = std::move(pending.back());
-    pending.pop_back();
-    std::vector<fs::path> subdirs;
-    std::error_code ec;
-    fs::directory_iterator it(dir, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-      // The entry's type comes from the listing where it can: one status call per file, for
-      // its size, instead of two.
-      std::error_code entry_ec;
-      const bool link = it->is_symlink(entry_ec);
-      if (entry_ec || link) continue;
-      const bool folder_entry = it->is_directory(entry_ec);
-      if (entry_ec) continue;
-      if (folder_entry) {
-        if (!skipped_dir(it->path())) subdirs.push_back(it->path());
-        continue;
-      }
-      const bool regular = it->is_regular_file(entry_ec);
-      if (entry_ec || !regular) continue;
-      const std::uintmax_t size = it->file_size(entry_ec);
-      if (entry_ec) continue;
-      if (static_cast<std::int64_t>(size) >= min_size) out.push_back({it->path(), static_cast<std::int64_t>(size)});
-    }
-    if (out.size() >= max_files) break;
-    // Top-down: the first subfolder's whole tree comes before the second subfolder.
-    pending.insert(pending.end(), std::make_move_iterator(subdirs.rbegin()), std::make_move_iterator(subdirs.rend()));
-  }
+  platform::FileWalkOptions options;
+  options.skip_folder = [](std::string_view name) {
+    return std::find(SKIP_DIRS.begin(), SKIP_DIRS.end(), name) != SKIP_DIRS.end();
+  };
+  // Folders are listed by several threads, and no more once the cap's worth of files is found.
+  options.parallel = true;
+  options.enough_files = max_files;
+  options.counted_size = min_size;
+  platform::walk_files(folder, options, [&](const fs::path& dir, const std::vector<platform::ListedFile>& files) {
+    for (const platform::ListedFile& f : files)
+      if (f.size >= min_size) out.push_back({dir / f.name, f.size});
+    return out.size() < max_files;
+  });
   if (out.size() > max_files) out.resize(max_files);
   return out;
 }
@@ -196,10 +176,18 @@ Result<std::vector<DuplicateGroup>> group_duplicates_keyed(const std::vector<Can
   for (const Candidate& c : candidates) sized += same_size[c.size] > 1 ? 1 : 0;
 
   std::vector<Reading> readings(n);
-  // Files by (size, first bytes), in candidate order; the views point into `readings`.
-  std::map<std::pair<std::int64_t, std::string_view>, std::vector<std::size_t>> by_head;
-  // Files by (size, content key), each split by its bytes; map nodes stay put, so that the jobs
-  // of a window may each work on one entry while the others are left alone.
+  // Files that share a size and first bytes. Two of them are compared byte by byte at once; a
+  // third brings in content keys, so that files of different content are not all compared with
+  // each other: from then on a file is compared only with the parts of its own key.
+  struct HeadGroup {
+    std::vector<std::size_t> files;  // in candidate order
+    bool keyed = false;
+    Parts parts;  // until keyed
+  };
+  // The views point into `readings`; map nodes stay put, so that the jobs of a window may each
+  // work on one entry while the others are left alone.
+  std::map<std::pair<std::int64_t, std::string_view>, HeadGroup> by_head;
+  // Files by (size, content key), each split by its bytes.
   std::map<std::pair<std::int64_t, std::string>, Parts> by_key;
   const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(reading_threads(), std::max<std::size_t>(sized, 1)));
   TaskPool pool(threads - 1);
@@ -264,15 +252,62 @@ Result<std::vector<DuplicateGroup>> group_duplicates_keyed(const std::vector<Can
       if (same_size[candidates[i].size] > 1) heads.push_back(i);
     }
     read_heads(heads);
-    // A file is read in full once another shares its head; the first of them, perhaps from an
-    // earlier window, only then.
-    std::vector<std::size_t> todo;
+
+    // The head groups this window adds to, with their newcomers in candidate order.
+    std::vector<std::pair<HeadGroup*, std::vector<std::size_t>>> touched;
+    std::map<HeadGroup*, std::size_t> touched_at;
     for (const std::size_t i : heads) {
       if (!readings[i].head) continue;
-      std::vector<std::size_t>& same = by_head[{candidates[i].size, readings[i].head->bytes}];
-      same.push_back(i);
-      if (same.size() == 2) todo.push_back(same.front());
-      if (same.size() >= 2) todo.push_back(i);
+      HeadGroup& group = by_head[{candidates[i].size, readings[i].head->bytes}];
+      group.files.push_back(i);
+      const auto [it, fresh] = touched_at.emplace(&group, touched.size());
+      if (fresh) touched.emplace_back(&group, std::vector<std::size_t>{});
+      touched[it->second].second.push_back(i);
+    }
+
+    // Groups without keys compare each newcomer with their first file at once, in parallel, as
+    // long as every file so far has the same bytes; the first newcomer that differs, and those
+    // after it, wait for keys.
+    std::vector<std::pair<HeadGroup*, std::vector<std::size_t>>> direct;
+    std::vector<bool> keyed_before(touched.size());
+    for (std::size_t t = 0; t < touched.size(); ++t) keyed_before[t] = touched[t].first->keyed;
+    for (auto& [group, newcomers] : touched) {
+      if (group->files.size() < 2 || group->keyed) continue;
+      if (group->parts.empty()) {
+        group->parts.push_back(Part{group->files[0]});
+        std::erase(newcomers, group->files[0]);
+      }
+      direct.emplace_back(group, newcomers);
+    }
+    std::vector<std::vector<std::size_t>> left_over(direct.size());
+    pool.run(direct.size(), [&](std::size_t k) {
+      HeadGroup& group = *direct[k].first;
+      const std::vector<std::size_t>& newcomers = direct[k].second;
+      for (std::size_t at = 0; at < newcomers.size(); ++at) {
+        Sameness same = Sameness::different;
+        try {
+          same = compare(group.parts.front().front(), newcomers[at]);
+        } catch (...) {
+          same = Sameness::second_unreadable;  // out of memory: left out
+        }
+        if (same == Sameness::same) group.parts.front().push_back(newcomers[at]);
+        if (same == Sameness::different || same == Sameness::first_unreadable) {
+          left_over[k].assign(newcomers.begin() + static_cast<std::ptrdiff_t>(at), newcomers.end());
+          return;
+        }
+      }
+    });
+
+    // Keys: the newcomers of keyed groups, and for a group that turns keyed, its part's first
+    // file and the newcomers left over.
+    std::vector<std::size_t> todo;
+    for (std::size_t t = 0; t < touched.size(); ++t) {
+      if (keyed_before[t]) todo.insert(todo.end(), touched[t].second.begin(), touched[t].second.end());
+    }
+    for (std::size_t k = 0; k < direct.size(); ++k) {
+      if (left_over[k].empty()) continue;
+      todo.push_back(direct[k].first->parts.front().front());
+      todo.insert(todo.end(), left_over[k].begin(), left_over[k].end());
     }
     // Largest first, so that no thread is left with a big file at the end.
     std::stable_sort(todo.begin(), todo.end(),
@@ -281,19 +316,32 @@ Result<std::vector<DuplicateGroup>> group_duplicates_keyed(const std::vector<Can
 
     // In candidate order, each keyed file starts its key's first part or waits to be compared
     // there; the comparisons run one job per key, largest files first.
-    std::sort(todo.begin(), todo.end());
     std::vector<std::pair<Parts*, std::vector<std::size_t>>> joins;
     std::map<Parts*, std::size_t> join_of;
-    for (const std::size_t i : todo) {
-      if (!readings[i].key) continue;
+    const auto key_in = [&](std::size_t i) {
+      if (!readings[i].key) return;
       Parts& parts = by_key[{candidates[i].size, *readings[i].key}];
       if (parts.empty()) {
         parts.push_back(Part{i});
-        continue;
+        return;
       }
       const auto [it, fresh] = join_of.emplace(&parts, joins.size());
       if (fresh) joins.emplace_back(&parts, std::vector<std::size_t>{});
       joins[it->second].second.push_back(i);
+    };
+    for (std::size_t k = 0; k < direct.size(); ++k) {
+      if (left_over[k].empty()) continue;
+      HeadGroup& group = *direct[k].first;
+      // The part found so far moves to its key; its files are equal already.
+      Part& part = group.parts.front();
+      if (const auto& k0 = readings[part.front()].key) by_key[{candidates[part.front()].size, *k0}].push_back(std::move(part));
+      group.parts.clear();
+      group.keyed = true;
+      for (const std::size_t i : left_over[k]) key_in(i);
+    }
+    for (std::size_t t = 0; t < touched.size(); ++t) {
+      if (keyed_before[t])
+        for (const std::size_t i : touched[t].second) key_in(i);
     }
     std::stable_sort(joins.begin(), joins.end(), [&](const auto& a, const auto& b) {
       return candidates[a.second.front()].size > candidates[b.second.front()].size;
@@ -311,6 +359,11 @@ Result<std::vector<DuplicateGroup>> group_duplicates_keyed(const std::vector<Can
   std::vector<const Part*> found;
   for (const auto& [size_key, parts] : by_key) {
     for (const Part& part : parts) {
+      if (part.size() >= 2) found.push_back(&part);
+    }
+  }
+  for (const auto& [size_head, group] : by_head) {
+    for (const Part& part : group.parts) {
       if (part.size() >= 2) found.push_back(&part);
     }
   }

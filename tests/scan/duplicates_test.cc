@@ -293,7 +293,9 @@ TEST(DuplicateHeads, FilesWithCollidingKeysAreGroupedByTheirBytes) {
   EXPECT_EQ(names(0), (std::vector<std::string>{"a1", "a2"}));
   EXPECT_EQ(names(1), (std::vector<std::string>{"h1", "h2"}));
   EXPECT_EQ(names(2), (std::vector<std::string>{"b1", "b2"}));
-  EXPECT_EQ(keyed, 7);  // only the files that share a size and a head
+  // Only the files that share a size and a head with two others: the pair h1, h2 is compared
+  // without keys.
+  EXPECT_EQ(keyed, 5);
 }
 
 TEST(SameContent, ComparesFromTheOffsetToTheEndAndTellsWhichFileFailed) {
