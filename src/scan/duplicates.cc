@@ -30,6 +30,8 @@ constexpr std::size_t PROGRESS_STEP = 100;
 constexpr unsigned MAX_READING_THREADS = 8;
 // Same-size files are compared on this many first bytes before any is read in full.
 constexpr std::size_t HEAD_BYTES = 4096;
+// Pairs of big files are compared in ranges of this many bytes at once.
+constexpr std::size_t RANGE_BYTES = 1 << 20;
 
 // Runs numbered jobs on a few helper threads and the calling thread. Each run returns when all
 // its jobs are done, so that the owner decides when files past a progress call may be read.
@@ -176,13 +178,14 @@ Result<std::vector<DuplicateGroup>> group_duplicates_keyed(const std::vector<Can
   for (const Candidate& c : candidates) sized += same_size[c.size] > 1 ? 1 : 0;
 
   std::vector<Reading> readings(n);
-  // Files that share a size and first bytes. Two of them are compared byte by byte at once; a
-  // third brings in content keys, so that files of different content are not all compared with
-  // each other: from then on a file is compared only with the parts of its own key.
+  // Files that share a size and first bytes. They are compared byte by byte with the first of
+  // them at once while all are equal; a file after two that differ brings in content keys, so
+  // that files of different content are not all compared with each other: from then on a file
+  // is compared only with the parts of its own key.
   struct HeadGroup {
     std::vector<std::size_t> files;  // in candidate order
     bool keyed = false;
-    Parts parts;  // until keyed
+    Parts parts;  // until keyed: one part, or two that differ
   };
   // The views point into `readings`; map nodes stay put, so that the jobs of a window may each
   // work on one entry while the others are left alone.
@@ -266,11 +269,13 @@ Result<std::vector<DuplicateGroup>> group_duplicates_keyed(const std::vector<Can
     }
 
     // Groups without keys compare each newcomer with their first file at once, in parallel, as
-    // long as every file so far has the same bytes; the first newcomer that differs, and those
-    // after it, wait for keys.
+    // long as every file so far has the same bytes. The first newcomer that differs starts a
+    // second part; the newcomers after it wait for keys, as do those of a group of two parts.
     std::vector<std::pair<HeadGroup*, std::vector<std::size_t>>> direct;
     std::vector<bool> keyed_before(touched.size());
     for (std::size_t t = 0; t < touched.size(); ++t) keyed_before[t] = touched[t].first->keyed;
+    std::vector<std::vector<std::size_t>> left_over;
+    std::vector<bool> stopped;
     for (auto& [group, newcomers] : touched) {
       if (group->files.size() < 2 || group->keyed) continue;
       if (group->parts.empty()) {
@@ -278,35 +283,75 @@ Result<std::vector<DuplicateGroup>> group_duplicates_keyed(const std::vector<Can
         std::erase(newcomers, group->files[0]);
       }
       direct.emplace_back(group, newcomers);
+      // Two files that differ were kept as two parts: the newcomers now need keys.
+      const bool two_parts = group->parts.size() > 1;
+      stopped.push_back(two_parts);
+      left_over.push_back(two_parts ? newcomers : std::vector<std::size_t>{});
     }
-    std::vector<std::vector<std::size_t>> left_over(direct.size());
-    pool.run(direct.size(), [&](std::size_t k) {
-      HeadGroup& group = *direct[k].first;
-      const std::vector<std::size_t>& newcomers = direct[k].second;
-      for (std::size_t at = 0; at < newcomers.size(); ++at) {
-        Sameness same = Sameness::different;
+    // In passes: the next newcomer of each such group, its bytes compared in ranges by several
+    // threads, so that one big pair does not keep a single thread busy while the others wait.
+    std::vector<std::size_t> next(direct.size(), 0);
+    for (;;) {
+      struct Range {
+        std::size_t group;
+        std::size_t offset;
+        std::size_t length;  // SIZE_MAX: to the end
+      };
+      std::vector<Range> ranges;
+      std::vector<std::size_t> in_pass;
+      for (std::size_t k = 0; k < direct.size(); ++k) {
+        if (stopped[k] || next[k] == direct[k].second.size()) continue;
+        in_pass.push_back(k);
+        const std::size_t first = direct[k].first->parts.front().front();
+        const FileHead& head = *readings[first].head;
+        if (head.whole) continue;  // the heads are equal, and they are the whole files
+        const auto size = static_cast<std::size_t>(candidates[first].size);
+        std::size_t at = head.bytes.size();
+        for (; at + 2 * RANGE_BYTES <= size; at += RANGE_BYTES) ranges.push_back({k, at, RANGE_BYTES});
+        ranges.push_back({k, at, SIZE_MAX});
+      }
+      if (in_pass.empty()) break;
+      std::vector<Sameness> found(ranges.size(), Sameness::same);
+      pool.run(ranges.size(), [&](std::size_t j) {
+        const Range& r = ranges[j];
+        const std::size_t first = direct[r.group].first->parts.front().front();
+        const std::size_t file = direct[r.group].second[next[r.group]];
         try {
-          same = compare(group.parts.front().front(), newcomers[at]);
+          found[j] = same_content(candidates[first].path, candidates[file].path, r.offset, r.length);
         } catch (...) {
-          same = Sameness::second_unreadable;  // out of memory: left out
+          found[j] = Sameness::second_unreadable;  // out of memory: left out
         }
-        if (same == Sameness::same) group.parts.front().push_back(newcomers[at]);
-        if (same == Sameness::different || same == Sameness::first_unreadable) {
-          left_over[k].assign(newcomers.begin() + static_cast<std::ptrdiff_t>(at), newcomers.end());
-          return;
+      });
+      // A newcomer that cannot be read is left out; one that differs, or whose group's first
+      // file fails, starts a part of its own, and the newcomers after it wait for keys.
+      std::vector<Sameness> verdict(direct.size(), Sameness::same);
+      const auto rank = [](Sameness v) {
+        return v == Sameness::second_unreadable ? 3 : v == Sameness::first_unreadable ? 2 : v == Sameness::different ? 1 : 0;
+      };
+      for (std::size_t j = 0; j < ranges.size(); ++j)
+        if (rank(found[j]) > rank(verdict[ranges[j].group])) verdict[ranges[j].group] = found[j];
+      for (const std::size_t k : in_pass) {
+        const std::vector<std::size_t>& newcomers = direct[k].second;
+        const std::size_t file = newcomers[next[k]];
+        if (verdict[k] == Sameness::same) direct[k].first->parts.front().push_back(file);
+        ++next[k];
+        if (verdict[k] == Sameness::different || verdict[k] == Sameness::first_unreadable) {
+          direct[k].first->parts.push_back(Part{file});
+          left_over[k].assign(newcomers.begin() + static_cast<std::ptrdiff_t>(next[k]), newcomers.end());
+          stopped[k] = true;
         }
       }
-    });
+    }
 
-    // Keys: the newcomers of keyed groups, and for a group that turns keyed, its part's first
-    // file and the newcomers left over.
+    // Keys: the newcomers of keyed groups, and for a group that turns keyed, its parts' first
+    // files and the newcomers left over.
     std::vector<std::size_t> todo;
     for (std::size_t t = 0; t < touched.size(); ++t) {
       if (keyed_before[t]) todo.insert(todo.end(), touched[t].second.begin(), touched[t].second.end());
     }
     for (std::size_t k = 0; k < direct.size(); ++k) {
       if (left_over[k].empty()) continue;
-      todo.push_back(direct[k].first->parts.front().front());
+      for (const Part& part : direct[k].first->parts) todo.push_back(part.front());
       todo.insert(todo.end(), left_over[k].begin(), left_over[k].end());
     }
     // Largest first, so that no thread is left with a big file at the end.
@@ -332,9 +377,9 @@ Result<std::vector<DuplicateGroup>> group_duplicates_keyed(const std::vector<Can
     for (std::size_t k = 0; k < direct.size(); ++k) {
       if (left_over[k].empty()) continue;
       HeadGroup& group = *direct[k].first;
-      // The part found so far moves to its key; its files are equal already.
-      Part& part = group.parts.front();
-      if (const auto& k0 = readings[part.front()].key) by_key[{candidates[part.front()].size, *k0}].push_back(std::move(part));
+      // The parts found so far move to their keys; their files are equal already.
+      for (Part& part : group.parts)
+        if (const auto& k0 = readings[part.front()].key) by_key[{candidates[part.front()].size, *k0}].push_back(std::move(part));
       group.parts.clear();
       group.keyed = true;
       for (const std::size_t i : left_over[k]) key_in(i);
