@@ -14,7 +14,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string lower_name(const fs::path& p) { return ascii_lower(p.filename().string()); }
+// The last part of the path, lower-cased, taken from its text: cheaper than path::filename for
+// the many names a search looks at.
+std::string lower_name(const fs::path& p) {
+  const std::string text = p.string();
+  const auto slash = text.find_last_of(static_cast<char>(fs::path::preferred_separator));
+  return ascii_lower(slash == std::string::npos ? text : text.substr(slash + 1));
+}
 
 bool ends_with(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
