@@ -104,7 +104,8 @@ Json SystemQueries::search_files(std::string_view query, const std::optional<std
   if (!q.empty() && q.front() == '.') exts = {q};
   else if (const auto* alias = ext_alias(bare)) exts.assign(alias->begin(), alias->end());
   const std::vector<std::string> words = words_of(q);
-  const auto name_matches = [&](const std::string& name) {
+  // By value: the walk may still be finishing a folder after the search has returned.
+  const auto name_matches = [q, words](const std::string& name) {
     if (name.find(q) != std::string::npos) return true;
     return words.size() > 1 &&
            std::all_of(words.begin(), words.end(), [&](const auto& w) { return name.find(w) != std::string::npos; });

@@ -15,7 +15,7 @@ namespace {
 
 // Listing folders and asking the guard about each subfolder (which resolves its path) is
 // system-call work: helpers list folders ahead of the walk, which visits them in order.
-constexpr unsigned MAX_LISTING_THREADS = 16;
+constexpr unsigned MAX_LISTING_THREADS = 8;
 // How many listed folders may wait for their visit: the helpers' lead, and the memory it takes.
 constexpr std::size_t MAX_LISTED_AHEAD = 256;
 
@@ -67,14 +67,25 @@ class Lister {
       closing_ = true;
     }
     work_.notify_all();
-    for (std::thread& t : helpers_) t.join();
+    if (spawner_.joinable()) spawner_.join();
   }
 
+  // The helpers are started by a thread of their own, so that the walk starts at once.
   void start(unsigned helpers) {
+    if (helpers == 0) return;
     try {
-      for (unsigned i = 0; i < helpers; ++i) helpers_.emplace_back([this] { help(); });
+      spawner_ = std::thread([this, helpers] {
+        std::vector<std::thread> others;
+        try {
+          for (unsigned i = 1; i < helpers && !closing(); ++i) others.emplace_back([this] { help(); });
+        } catch (...) {
+          // Fewer helpers: the ones there are list the folders.
+        }
+        help();
+        for (std::thread& t : others) t.join();
+      });
     } catch (...) {
-      // Fewer helpers: the walk lists what nobody else does.
+      // No helper: the walk lists every folder itself.
     }
   }
 
@@ -187,7 +198,12 @@ class Lister {
   std::vector<Node*> todo_;
   std::size_t ahead_ = 0;
   bool closing_ = false;
-  std::vector<std::thread> helpers_;
+  std::thread spawner_;  // last: it uses everything above
+
+  bool closing() {
+    std::lock_guard lock(mutex_);
+    return closing_;
+  }
 };
 
 }  // namespace
