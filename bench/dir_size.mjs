@@ -1,7 +1,8 @@
-// Tavro's folder-size walk side by side with `du -sb` on a tree of 100000 small files in a few
-// thousand folders, generated here from a fixed seed. Warms the cache with one untimed run of
-// each, then alternates RUNS timed runs, prints medians and the ratio Tavro / du, and checks the
-// totals; exits 1 if they disagree.
+// `tavro-cli size` side by side with `du -sb` on a tree of 100000 small files in a few thousand
+// folders, generated here from a fixed seed. Warms the cache with one untimed run of each, then
+// alternates RUNS timed runs of the whole processes, prints medians, the ratio Tavro / du and the
+// walk's time inside the process (dir_size_tavro), and checks the totals; exits 1 if they
+// disagree or the ratio misses its target.
 //
 // Tavro sums regular files only; du -sb also counts every folder's own apparent size. So Tavro's
 // total must equal the sum of the file sizes, and du's that sum plus the folders' sizes (both
@@ -9,39 +10,19 @@
 //
 //   node bench/dir_size.mjs [build dir, default build/release]     (RUNS=7, KEEP=1 keeps the tree)
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { alternate, seededRandom, timedRun } from './support.mjs';
+import { alternate, inProcess, makeSmallFileTree, ratio, seededRandom, timedRun } from './support.mjs';
 
 const build = resolve(process.argv[2] ?? 'build/release');
-const TAVRO = join(build, 'bench/dir_size_tavro');
+const CLI = join(build, 'src/cli/tavro-cli');
+const IN_PROCESS = join(build, 'bench/dir_size_tavro');
 const RUNS = Number(process.env.RUNS ?? 7);
 const SEED = 20240612;
 const FILES = 100_000;
 const FOLDERS = 3000;
-const MAX_DEPTH = 7;
-const NAMES = ['src', 'docs', 'assets', 'cache', 'lib', 'test', 'build', 'img', 'data', 'notes', 'old', 'v2'];
-const EXTS = ['txt', 'json', 'js', 'css', 'md', 'png', 'py', 'h', 'cc', 'log', 'xml', 'svg', ''];
-
-function makeTree(root, rng) {
-  // Each new folder goes below an earlier one, shallow ones more often, so the tree is bushy.
-  const folders = [{ path: root, depth: 0 }];
-  while (folders.length < FOLDERS) {
-    const parent = folders[Math.floor(rng() ** 2 * folders.length)];
-    if (parent.depth >= MAX_DEPTH) continue;
-    const path = join(parent.path, `${rng.pick(NAMES)}-${folders.length}`);
-    mkdirSync(path);
-    folders.push({ path, depth: parent.depth + 1 });
-  }
-  // Small files: log-normal around 600 bytes, a few empty ones, none above 256 KB.
-  const filler = Buffer.alloc(256 * 1024, 'tavro ');
-  for (let i = 0; i < FILES; i++) {
-    const size = rng() < 0.03 ? 0 : Math.min(filler.length, Math.round(Math.exp(Math.log(600) + 1.4 * rng.gauss())));
-    const ext = rng.pick(EXTS);
-    writeFileSync(join(rng.pick(folders).path, `f${i}${ext ? '.' + ext : ''}`), filler.subarray(0, size));
-  }
-}
+const TARGET = 0.8;
 
 const sumOf = (args) =>
   execFileSync('find', args, { encoding: 'utf8', maxBuffer: 64 << 20 })
@@ -51,29 +32,32 @@ const sumOf = (args) =>
 
 const root = mkdtempSync(join(tmpdir(), 'tavro-bench-size-'));
 try {
-  makeTree(root, seededRandom(SEED));
+  makeSmallFileTree(root, seededRandom(SEED), { files: FILES, folders: FOLDERS });
   const files = sumOf([root, '-type', 'f', '-printf', '%s\n']);
   const dirs = sumOf([root, '-type', 'd', '-printf', '%s\n']);
   console.log(`tree: ${FILES} files, ${FOLDERS} folders (${root})`);
 
   const { medians, last } = alternate(
     {
-      tavro: () => timedRun(TAVRO, [root]),
+      tavro: () => timedRun(CLI, ['size', root]),
       du: () => timedRun('du', ['-sb', root]),
     },
     RUNS,
   );
-  const tavro = Number(last.tavro.stdout.trim());
+  const tavro = Number(last.tavro.stdout.split('\t')[0]);
+  const inside = inProcess(IN_PROCESS, [root]);
   const du = Number(last.du.stdout.split('\t')[0]);
-  console.log(`tavro   ${medians.tavro.toFixed(1)} ms   (median of ${RUNS}; ${tavro} bytes)`);
-  console.log(`du -sb  ${medians.du.toFixed(1)} ms   (median of ${RUNS}; ${du} bytes)`);
-  console.log(`ratio tavro/du ${(medians.tavro / medians.du).toFixed(2)}   (target: at most 1.00)`);
+  console.log(`tavro-cli size  ${medians.tavro.toFixed(1)} ms   (median of ${RUNS}; ${tavro} bytes)`);
+  console.log(`du -sb          ${medians.du.toFixed(1)} ms   (median of ${RUNS}; ${du} bytes)`);
+  console.log(`in the process  ${inside.walk.toFixed(1)} ms   (dir_size_tavro, median)`);
+  const r = medians.tavro / medians.du;
+  console.log(`ratio tavro/du ${ratio(medians.tavro, medians.du)}   (target: at most ${TARGET.toFixed(2)})`);
   console.log(`find: regular files ${files} bytes, folders' own sizes ${dirs} bytes`);
   const filesAgree = tavro === files;
   const duAgrees = du === files + dirs;
   console.log(`tavro = sum of regular files: ${filesAgree ? 'yes' : 'no'}`);
   console.log(`du -sb = files + folders: ${duAgrees ? 'yes' : 'no'}`);
-  process.exitCode = filesAgree && duAgrees ? 0 : 1;
+  process.exitCode = filesAgree && duAgrees && r <= TARGET ? 0 : 1;
 } finally {
   if (process.env.KEEP !== '1') rmSync(root, { recursive: true, force: true });
 }

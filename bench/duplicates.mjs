@@ -1,17 +1,24 @@
-// Tavro's duplicate search side by side with jdupes on a Downloads-like folder of 1500 files of
-// 50000 bytes or more, generated here from a fixed seed. Warms the cache with one untimed run of
-// each, then alternates RUNS timed runs, prints medians and the ratio Tavro / jdupes, and checks
-// that both found the same groups (and the groups planted in the corpus); exits 1 if not.
+// `tavro-cli dupes` side by side with `jdupes -r -q` on two corpora generated here from fixed
+// seeds: a Downloads-like folder of 1500 files of 50000 bytes or more, and a camera-like folder
+// where many files share a size and their first 64 KB but differ later, with some copies. For
+// each corpus: one untimed run of each to warm the cache, then RUNS timed runs of the whole
+// processes, alternating, on all processors and again pinned to two (taskset -c 0,1); medians,
+// the ratios Tavro / jdupes, and the search's time inside the process (duplicates_tavro).
+// Checks that both find the same groups (and, on the first corpus, the planted ones); exits 1 if
+// not, or when a ratio misses its target (0.5 on all processors, 1.0 pinned).
 //
-//   node bench/duplicates.mjs [build dir, default build/release]     (RUNS=7, KEEP=1 keeps the corpus)
+//   node bench/duplicates.mjs [build dir, default build/release]     (RUNS=7, KEEP=1 keeps the corpora)
 import { createCipheriv, createHash } from 'node:crypto';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
-import { alternate, seededRandom, timedRun } from './support.mjs';
+import { alternate, inProcess, ratio, seededRandom, timedRun } from './support.mjs';
 
 const build = resolve(process.argv[2] ?? 'build/release');
-const TAVRO = join(build, 'bench/duplicates_tavro');
+const CLI = join(build, 'src/cli/tavro-cli');
+const IN_PROCESS = join(build, 'bench/duplicates_tavro');
+const TARGET_ALL = 0.5;
+const TARGET_PINNED = 1.0;
 const RUNS = Number(process.env.RUNS ?? 7);
 const SEED = 20240611;
 const FILES = 1500; // the scan's candidate cap: every file of the corpus is a candidate
@@ -91,11 +98,14 @@ function planCorpus(rng) {
 }
 
 // AES-CTR key stream: fast, and the same bytes for the same content id on every run.
-function content(plan) {
+function stream(id, size) {
   const key = createHash('sha256').update(`tavro-bench-${SEED}`).digest().subarray(0, 16);
   const iv = Buffer.alloc(16);
-  iv.writeUInt32BE(plan.content, 0);
-  const bytes = createCipheriv('aes-128-ctr', key, iv).update(Buffer.alloc(plan.size));
+  iv.writeUInt32BE(id, 0);
+  return createCipheriv('aes-128-ctr', key, iv).update(Buffer.alloc(size));
+}
+function content(plan) {
+  const bytes = stream(plan.content, plan.size);
   if (plan.flip) bytes[bytes.length - 1] ^= 0xff;
   return bytes;
 }
@@ -119,7 +129,67 @@ function parseGroups(text, root) {
   return groups;
 }
 
+// The camera: three picture sizes, 160 shots each sharing the size's first 64 KB (header,
+// preview) and differing after it, and 40 of them copied once more into another folder.
+function writeCameraCorpus(root, rng) {
+  const SIZES = [1_200_000, 1_650_000, 2_400_000];
+  const SHARED = 64 * 1024;
+  const groups = [];
+  let id = 1_000_000;
+  for (const [s, size] of SIZES.entries()) {
+    const header = stream(900_000 + s, SHARED);
+    for (let i = 0; i < 160; i++) {
+      const bytes = stream(id++, size);
+      header.copy(bytes, 0);
+      const path = join(root, `DCIM/${100 + s}CAMERA/IMG_${String(s * 1000 + i).padStart(4, '0')}.JPG`);
+      mkdirSync(dirname(path), { recursive: true });
+      writeFileSync(path, bytes);
+      if (rng() < 40 / 480) {
+        const copy = join(root, `Backup/${s}/IMG_${s * 1000 + i} (copy).JPG`);
+        mkdirSync(dirname(copy), { recursive: true });
+        writeFileSync(copy, bytes);
+        groups.push([path, copy]);
+      }
+    }
+  }
+  return groups;
+}
+
+// Alternating timed runs of both sides, on all processors and pinned; prints the figures and
+// returns whether the groups agree and the ratios meet their targets.
+function compare(label, root, expected) {
+  let ok = true;
+  const inside = inProcess(IN_PROCESS, [root]);
+  for (const pin of [undefined, '0,1']) {
+    const { medians, last } = alternate(
+      {
+        tavro: () => timedRun(CLI, ['dupes', root], pin),
+        jdupes: () => timedRun('jdupes', ['-r', '-q', root], pin),
+      },
+      RUNS,
+    );
+    const tavro = canonical(parseGroups(last.tavro.stdout, root));
+    const peer = canonical(parseGroups(last.jdupes.stdout, root));
+    const target = pin ? TARGET_PINNED : TARGET_ALL;
+    const r = medians.tavro / medians.jdupes;
+    const where = pin ? `pinned to ${pin}` : 'all processors';
+    console.log(`${label}, ${where}: tavro-cli dupes ${medians.tavro.toFixed(1)} ms, jdupes -r -q ${medians.jdupes.toFixed(1)} ms (medians of ${RUNS}), ${parseGroups(last.tavro.stdout, root).length} groups`);
+    console.log(`  ratio tavro/jdupes ${ratio(medians.tavro, medians.jdupes)}   (target: at most ${target.toFixed(2)})`);
+    const same = tavro === peer;
+    console.log(`  same groups: ${same ? 'yes' : 'no'}`);
+    ok &&= same && r <= target;
+    if (expected) {
+      const asPlanted = tavro === canonical(expected);
+      console.log(`  groups as planted: ${asPlanted ? 'yes' : 'no'}`);
+      ok &&= asPlanted;
+    }
+  }
+  console.log(`  in the process: walk ${inside.walk.toFixed(1)} ms, grouping ${inside.group.toFixed(1)} ms, total ${inside.total.toFixed(1)} ms (duplicates_tavro, medians)`);
+  return ok;
+}
+
 const root = mkdtempSync(join(tmpdir(), 'tavro-bench-dupes-'));
+const camera = mkdtempSync(join(tmpdir(), 'tavro-bench-camera-'));
 try {
   const { plans, planted, nameOf } = planCorpus(seededRandom(SEED));
   let bytes = 0;
@@ -131,27 +201,15 @@ try {
   }
   const inGroups = planted.reduce((n, g) => n + g.length, 0);
   console.log(`corpus: ${plans.length} files, ${(bytes / 1048576).toFixed(0)} MB, ${planted.length} planted groups with ${inGroups} files (${root})`);
+  const cameraGroups = writeCameraCorpus(camera, seededRandom(SEED + 1));
+  console.log(`camera corpus: 480 shots of three sizes sharing their first 64 KB, ${cameraGroups.length} copied (${camera})`);
 
-  const { medians, last } = alternate(
-    {
-      tavro: () => timedRun(TAVRO, [root]),
-      jdupes: () => timedRun('jdupes', ['-r', root]),
-    },
-    RUNS,
-  );
-  const tavro = canonical(parseGroups(last.tavro.stdout, root));
-  const peer = canonical(parseGroups(last.jdupes.stdout, root));
-  const expected = canonical(planted.map((g) => g.map((i) => join(root, nameOf.get(i)))));
-  const found = parseGroups(last.tavro.stdout, root);
-
-  console.log(`tavro   ${medians.tavro.toFixed(1)} ms   (median of ${RUNS}; ${last.tavro.stderr.trim()}, ${found.length} groups)`);
-  console.log(`jdupes  ${medians.jdupes.toFixed(1)} ms   (median of ${RUNS}; ${parseGroups(last.jdupes.stdout, root).length} groups)`);
-  console.log(`ratio tavro/jdupes ${(medians.tavro / medians.jdupes).toFixed(2)}   (target: at most 1.00)`);
-  const same = tavro === peer;
-  const asPlanted = tavro === expected;
-  console.log(`same groups: ${same ? 'yes' : 'no'}`);
-  console.log(`groups as planted: ${asPlanted ? 'yes' : 'no'}`);
-  process.exitCode = same && asPlanted ? 0 : 1;
+  const okMain = compare('corpus', root, planted.map((g) => g.map((i) => join(root, nameOf.get(i)))));
+  const okCamera = compare('camera corpus', camera, cameraGroups);
+  process.exitCode = okMain && okCamera ? 0 : 1;
 } finally {
-  if (process.env.KEEP !== '1') rmSync(root, { recursive: true, force: true });
+  if (process.env.KEEP !== '1') {
+    rmSync(root, { recursive: true, force: true });
+    rmSync(camera, { recursive: true, force: true });
+  }
 }

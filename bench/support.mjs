@@ -1,5 +1,7 @@
 // Helpers shared by the scan benchmarks: a seeded random source, timed runs of a program, medians.
 import { spawnSync } from 'node:child_process';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 
 // mulberry32: small, fast and the same on every machine, so a seed always gives the same corpus.
 export function seededRandom(seed) {
@@ -26,8 +28,10 @@ export function seededRandom(seed) {
 }
 
 // Runs the program to its end; returns its wall time in ms (start-up included, as for the peer)
-// and its standard output. A failing run stops the benchmark.
-export function timedRun(cmd, args) {
+// and its standard output. A failing run stops the benchmark. `pin` ("0,1") runs it on those
+// processors only (taskset, which is then part of both sides' time).
+export function timedRun(cmd, args, pin) {
+  if (pin) [cmd, args] = ['taskset', ['-c', pin, cmd, ...args]];
   const start = process.hrtime.bigint();
   const r = spawnSync(cmd, args, { encoding: 'utf8', maxBuffer: 256 << 20 });
   const ms = Number(process.hrtime.bigint() - start) / 1e6;
@@ -56,6 +60,40 @@ export function alternate(programs, runs) {
   }
   return { medians: Object.fromEntries(names.map((n) => [n, median(times[n])])), last };
 }
+
+// The median in-process times a bench target prints as "name value name value ...".
+export function inProcess(cmd, args) {
+  const r = spawnSync(cmd, args, { encoding: 'utf8', maxBuffer: 64 << 20 });
+  if (r.status !== 0) throw new Error(`${cmd} exited with ${r.status}: ${r.stderr}`);
+  const words = r.stdout.trim().split(/\s+/);
+  const out = {};
+  for (let i = 0; i + 1 < words.length; i += 2) out[words[i]] = Number(words[i + 1]);
+  return out;
+}
+
+// A tree of small files in a few thousand folders, from a fixed seed (dir_size.mjs and
+// name_search.mjs): each new folder goes below an earlier one, shallow ones more often, so the
+// tree is bushy; files are log-normal around 600 bytes, a few empty, none above 256 KB.
+export function makeSmallFileTree(root, rng, { files = 100_000, folders = 3000, maxDepth = 7 } = {}) {
+  const NAMES = ['src', 'docs', 'assets', 'cache', 'lib', 'test', 'build', 'img', 'data', 'notes', 'old', 'v2'];
+  const EXTS = ['txt', 'json', 'js', 'css', 'md', 'png', 'py', 'h', 'cc', 'log', 'xml', 'svg', ''];
+  const list = [{ path: root, depth: 0 }];
+  while (list.length < folders) {
+    const parent = list[Math.floor(rng() ** 2 * list.length)];
+    if (parent.depth >= maxDepth) continue;
+    const path = join(parent.path, `${rng.pick(NAMES)}-${list.length}`);
+    mkdirSync(path);
+    list.push({ path, depth: parent.depth + 1 });
+  }
+  const filler = Buffer.alloc(256 * 1024, 'tavro ');
+  for (let i = 0; i < files; i++) {
+    const size = rng() < 0.03 ? 0 : Math.min(filler.length, Math.round(Math.exp(Math.log(600) + 1.4 * rng.gauss())));
+    const ext = rng.pick(EXTS);
+    writeFileSync(join(rng.pick(list).path, `f${i}${ext ? '.' + ext : ''}`), filler.subarray(0, size));
+  }
+}
+
+export const ratio = (a, b) => (a / b).toFixed(2);
 
 // CPU ticks (USER_HZ, 100 a second) used so far by a process and all its descendants.
 export async function processTreeTicks(root) {

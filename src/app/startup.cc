@@ -2,25 +2,14 @@
 
 #include <fstream>
 #include <sstream>
-#include <system_error>
 
+#include "app/data_open.h"
 #include "app/page_assets.h"
-#include "base/error_log.h"
-#include "platform/data_folder.h"
 #include "storage/database.h"
 
 namespace tavro::app {
 
 namespace fs = std::filesystem;
-
-namespace {
-Result<void> make_folder(const fs::path& p) {
-  std::error_code ec;
-  fs::create_directories(p, ec);
-  if (ec) return fail("Cannot create the folder " + p.string() + ": " + ec.message());
-  return {};
-}
-}  // namespace
 
 Result<std::string> read_page(const platform::Environment& env, const std::string& file_name) {
   const auto dir = env.get("TAVRO_PAGE_DIR");
@@ -34,20 +23,11 @@ Result<std::string> read_page(const platform::Environment& env, const std::strin
 }
 
 Result<LoadedApp> run_load_phase(platform::Platform& platform) {
+  auto data = open_data(platform);
+  if (!data) return std::unexpected(data.error());
   LoadedApp app;
-  app.paths = DataPaths::below(platform::data_folder(platform.env, platform.folders));
-  for (const fs::path& folder : {app.paths.base, app.paths.reports, app.paths.logs})
-    if (auto made = make_folder(folder); !made) return std::unexpected(made.error());
-
-  // The error log comes first so that whatever goes wrong below is on record.
-  set_error_log_file(app.paths.error_log);
-
-  auto db = storage::Database::open(app.paths.database, platform.clock, platform.random);
-  if (!db) return fail("Cannot open the database " + app.paths.database.string() + ": " + db.error().message);
-  app.db = std::make_unique<storage::Database>(std::move(*db));
-
-  if (auto migrated = app.db->migrate_from_txt(app.paths.legacy_history); !migrated)
-    log_error("Could not import " + app.paths.legacy_history.string() + ": " + migrated.error().message);
+  app.paths = std::move(data->paths);
+  app.db = std::move(data->db);
 
   auto main_page = read_page(platform.env, "index.html");
   if (!main_page) return std::unexpected(main_page.error());

@@ -14,7 +14,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string lower_name(const fs::path& p) { return ascii_lower(p.filename().string()); }
+// The last part of the path, lower-cased, taken from its text: cheaper than path::filename for
+// the many names a search looks at.
+std::string lower_name(const fs::path& p) {
+  const std::string text = p.string();
+  const auto slash = text.find_last_of(static_cast<char>(fs::path::preferred_separator));
+  return ascii_lower(slash == std::string::npos ? text : text.substr(slash + 1));
+}
 
 bool ends_with(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
@@ -98,7 +104,8 @@ Json SystemQueries::search_files(std::string_view query, const std::optional<std
   if (!q.empty() && q.front() == '.') exts = {q};
   else if (const auto* alias = ext_alias(bare)) exts.assign(alias->begin(), alias->end());
   const std::vector<std::string> words = words_of(q);
-  const auto name_matches = [&](const std::string& name) {
+  // By value: the walk may still be finishing a folder after the search has returned.
+  const auto name_matches = [q, words](const std::string& name) {
     if (name.find(q) != std::string::npos) return true;
     return words.size() > 1 &&
            std::all_of(words.begin(), words.end(), [&](const auto& w) { return name.find(w) != std::string::npos; });

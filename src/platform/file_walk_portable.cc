@@ -4,6 +4,7 @@
 
 #include "platform/file_walk.h"
 
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -36,6 +37,34 @@ std::int64_t regular_files_size(const fs::path& folder, const SkipEntry& skip) {
     }
   }
   return total;
+}
+
+// In order on the calling thread; `parallel` and its figures are hints this version ignores.
+void walk_files(const fs::path& folder, const FileWalkOptions& options, const FolderVisit& visit) {
+  std::vector<fs::path> pending{folder};
+  while (!pending.empty()) {
+    const fs::path dir = std::move(pending.back());
+    pending.pop_back();
+    std::vector<ListedFile> files;
+    std::vector<fs::path> subdirs;
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+      std::error_code entry_ec;
+      const bool link = it->is_symlink(entry_ec);
+      if (entry_ec || link) continue;
+      const fs::file_type type = it->status(entry_ec).type();
+      if (entry_ec) continue;
+      if (type == fs::file_type::directory) {
+        if (!options.skip_folder || !options.skip_folder(it->path().filename().string())) subdirs.push_back(it->path());
+      } else if (type == fs::file_type::regular) {
+        const std::uintmax_t size = it->file_size(entry_ec);
+        if (!entry_ec) files.push_back({it->path().filename().string(), static_cast<std::int64_t>(size)});
+      }
+    }
+    if (!visit(dir, files)) return;
+    pending.insert(pending.end(), subdirs.rbegin(), subdirs.rend());
+  }
 }
 
 }  // namespace tavro::platform

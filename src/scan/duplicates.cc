@@ -1,6 +1,7 @@
 #include "scan/duplicates.h"
 
 #include "platform/cpu_count.h"
+#include "platform/file_walk.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -29,11 +30,8 @@ constexpr std::size_t PROGRESS_STEP = 100;
 constexpr unsigned MAX_READING_THREADS = 8;
 // Same-size files are compared on this many first bytes before any is read in full.
 constexpr std::size_t HEAD_BYTES = 4096;
-
-bool skipped_dir(const fs::path& dir) {
-  const std::string name = dir.filename().string();
-  return std::find(SKIP_DIRS.begin(), SKIP_DIRS.end(), name) != SKIP_DIRS.end();
-}
+// Pairs of big files are compared in ranges of this many bytes at once.
+constexpr std::size_t RANGE_BYTES = 1 << 20;
 
 // Runs numbered jobs on a few helper threads and the calling thread. Each run returns when all
 // its jobs are done, so that the owner decides when files past a progress call may be read.
@@ -143,35 +141,19 @@ DuplicateGroup make_group(const std::vector<Candidate>& candidates, const std::v
 
 std::vector<Candidate> collect_candidates(const fs::path& folder, std::size_t max_files, std::int64_t min_size) {
   std::vector<Candidate> out;
-  std::vector<fs::path> pending{folder};
-  while (!pending.empty()) {
-    const fs::path dir = std::move(pending.back());
-    pending.pop_back();
-    std::vector<fs::path> subdirs;
-    std::error_code ec;
-    fs::directory_iterator it(dir, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-      // The entry's type comes from the listing where it can: one status call per file, for
-      // its size, instead of two.
-      std::error_code entry_ec;
-      const bool link = it->is_symlink(entry_ec);
-      if (entry_ec || link) continue;
-      const bool folder_entry = it->is_directory(entry_ec);
-      if (entry_ec) continue;
-      if (folder_entry) {
-        if (!skipped_dir(it->path())) subdirs.push_back(it->path());
-        continue;
-      }
-      const bool regular = it->is_regular_file(entry_ec);
-      if (entry_ec || !regular) continue;
-      const std::uintmax_t size = it->file_size(entry_ec);
-      if (entry_ec) continue;
-      if (static_cast<std::int64_t>(size) >= min_size) out.push_back({it->path(), static_cast<std::int64_t>(size)});
-    }
-    if (out.size() >= max_files) break;
-    // Top-down: the first subfolder's whole tree comes before the second subfolder.
-    pending.insert(pending.end(), std::make_move_iterator(subdirs.rbegin()), std::make_move_iterator(subdirs.rend()));
-  }
+  platform::FileWalkOptions options;
+  options.skip_folder = [](std::string_view name) {
+    return std::find(SKIP_DIRS.begin(), SKIP_DIRS.end(), name) != SKIP_DIRS.end();
+  };
+  // Folders are listed by several threads, and no more once the cap's worth of files is found.
+  options.parallel = true;
+  options.enough_files = max_files;
+  options.counted_size = min_size;
+  platform::walk_files(folder, options, [&](const fs::path& dir, const std::vector<platform::ListedFile>& files) {
+    for (const platform::ListedFile& f : files)
+      if (f.size >= min_size) out.push_back({dir / f.name, f.size});
+    return out.size() < max_files;
+  });
   if (out.size() > max_files) out.resize(max_files);
   return out;
 }
@@ -196,10 +178,19 @@ Result<std::vector<DuplicateGroup>> group_duplicates_keyed(const std::vector<Can
   for (const Candidate& c : candidates) sized += same_size[c.size] > 1 ? 1 : 0;
 
   std::vector<Reading> readings(n);
-  // Files by (size, first bytes), in candidate order; the views point into `readings`.
-  std::map<std::pair<std::int64_t, std::string_view>, std::vector<std::size_t>> by_head;
-  // Files by (size, content key), each split by its bytes; map nodes stay put, so that the jobs
-  // of a window may each work on one entry while the others are left alone.
+  // Files that share a size and first bytes. They are compared byte by byte with the first of
+  // them at once while all are equal; a file after two that differ brings in content keys, so
+  // that files of different content are not all compared with each other: from then on a file
+  // is compared only with the parts of its own key.
+  struct HeadGroup {
+    std::vector<std::size_t> files;  // in candidate order
+    bool keyed = false;
+    Parts parts;  // until keyed: one part, or two that differ
+  };
+  // The views point into `readings`; map nodes stay put, so that the jobs of a window may each
+  // work on one entry while the others are left alone.
+  std::map<std::pair<std::int64_t, std::string_view>, HeadGroup> by_head;
+  // Files by (size, content key), each split by its bytes.
   std::map<std::pair<std::int64_t, std::string>, Parts> by_key;
   const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(reading_threads(), std::max<std::size_t>(sized, 1)));
   TaskPool pool(threads - 1);
@@ -264,15 +255,104 @@ Result<std::vector<DuplicateGroup>> group_duplicates_keyed(const std::vector<Can
       if (same_size[candidates[i].size] > 1) heads.push_back(i);
     }
     read_heads(heads);
-    // A file is read in full once another shares its head; the first of them, perhaps from an
-    // earlier window, only then.
-    std::vector<std::size_t> todo;
+
+    // The head groups this window adds to, with their newcomers in candidate order.
+    std::vector<std::pair<HeadGroup*, std::vector<std::size_t>>> touched;
+    std::map<HeadGroup*, std::size_t> touched_at;
     for (const std::size_t i : heads) {
       if (!readings[i].head) continue;
-      std::vector<std::size_t>& same = by_head[{candidates[i].size, readings[i].head->bytes}];
-      same.push_back(i);
-      if (same.size() == 2) todo.push_back(same.front());
-      if (same.size() >= 2) todo.push_back(i);
+      HeadGroup& group = by_head[{candidates[i].size, readings[i].head->bytes}];
+      group.files.push_back(i);
+      const auto [it, fresh] = touched_at.emplace(&group, touched.size());
+      if (fresh) touched.emplace_back(&group, std::vector<std::size_t>{});
+      touched[it->second].second.push_back(i);
+    }
+
+    // Groups without keys compare each newcomer with their first file at once, in parallel, as
+    // long as every file so far has the same bytes. The first newcomer that differs starts a
+    // second part; the newcomers after it wait for keys, as do those of a group of two parts.
+    std::vector<std::pair<HeadGroup*, std::vector<std::size_t>>> direct;
+    std::vector<bool> keyed_before(touched.size());
+    for (std::size_t t = 0; t < touched.size(); ++t) keyed_before[t] = touched[t].first->keyed;
+    std::vector<std::vector<std::size_t>> left_over;
+    std::vector<bool> stopped;
+    for (auto& [group, newcomers] : touched) {
+      if (group->files.size() < 2 || group->keyed) continue;
+      if (group->parts.empty()) {
+        group->parts.push_back(Part{group->files[0]});
+        std::erase(newcomers, group->files[0]);
+      }
+      direct.emplace_back(group, newcomers);
+      // Two files that differ were kept as two parts: the newcomers now need keys.
+      const bool two_parts = group->parts.size() > 1;
+      stopped.push_back(two_parts);
+      left_over.push_back(two_parts ? newcomers : std::vector<std::size_t>{});
+    }
+    // In passes: the next newcomer of each such group, its bytes compared in ranges by several
+    // threads, so that one big pair does not keep a single thread busy while the others wait.
+    std::vector<std::size_t> next(direct.size(), 0);
+    for (;;) {
+      struct Range {
+        std::size_t group;
+        std::size_t offset;
+        std::size_t length;  // SIZE_MAX: to the end
+      };
+      std::vector<Range> ranges;
+      std::vector<std::size_t> in_pass;
+      for (std::size_t k = 0; k < direct.size(); ++k) {
+        if (stopped[k] || next[k] == direct[k].second.size()) continue;
+        in_pass.push_back(k);
+        const std::size_t first = direct[k].first->parts.front().front();
+        const FileHead& head = *readings[first].head;
+        if (head.whole) continue;  // the heads are equal, and they are the whole files
+        const auto size = static_cast<std::size_t>(candidates[first].size);
+        std::size_t at = head.bytes.size();
+        for (; at + 2 * RANGE_BYTES <= size; at += RANGE_BYTES) ranges.push_back({k, at, RANGE_BYTES});
+        ranges.push_back({k, at, SIZE_MAX});
+      }
+      if (in_pass.empty()) break;
+      std::vector<Sameness> found(ranges.size(), Sameness::same);
+      pool.run(ranges.size(), [&](std::size_t j) {
+        const Range& r = ranges[j];
+        const std::size_t first = direct[r.group].first->parts.front().front();
+        const std::size_t file = direct[r.group].second[next[r.group]];
+        try {
+          found[j] = same_content(candidates[first].path, candidates[file].path, r.offset, r.length);
+        } catch (...) {
+          found[j] = Sameness::second_unreadable;  // out of memory: left out
+        }
+      });
+      // A newcomer that cannot be read is left out; one that differs, or whose group's first
+      // file fails, starts a part of its own, and the newcomers after it wait for keys.
+      std::vector<Sameness> verdict(direct.size(), Sameness::same);
+      const auto rank = [](Sameness v) {
+        return v == Sameness::second_unreadable ? 3 : v == Sameness::first_unreadable ? 2 : v == Sameness::different ? 1 : 0;
+      };
+      for (std::size_t j = 0; j < ranges.size(); ++j)
+        if (rank(found[j]) > rank(verdict[ranges[j].group])) verdict[ranges[j].group] = found[j];
+      for (const std::size_t k : in_pass) {
+        const std::vector<std::size_t>& newcomers = direct[k].second;
+        const std::size_t file = newcomers[next[k]];
+        if (verdict[k] == Sameness::same) direct[k].first->parts.front().push_back(file);
+        ++next[k];
+        if (verdict[k] == Sameness::different || verdict[k] == Sameness::first_unreadable) {
+          direct[k].first->parts.push_back(Part{file});
+          left_over[k].assign(newcomers.begin() + static_cast<std::ptrdiff_t>(next[k]), newcomers.end());
+          stopped[k] = true;
+        }
+      }
+    }
+
+    // Keys: the newcomers of keyed groups, and for a group that turns keyed, its parts' first
+    // files and the newcomers left over.
+    std::vector<std::size_t> todo;
+    for (std::size_t t = 0; t < touched.size(); ++t) {
+      if (keyed_before[t]) todo.insert(todo.end(), touched[t].second.begin(), touched[t].second.end());
+    }
+    for (std::size_t k = 0; k < direct.size(); ++k) {
+      if (left_over[k].empty()) continue;
+      for (const Part& part : direct[k].first->parts) todo.push_back(part.front());
+      todo.insert(todo.end(), left_over[k].begin(), left_over[k].end());
     }
     // Largest first, so that no thread is left with a big file at the end.
     std::stable_sort(todo.begin(), todo.end(),
@@ -281,19 +361,32 @@ Result<std::vector<DuplicateGroup>> group_duplicates_keyed(const std::vector<Can
 
     // In candidate order, each keyed file starts its key's first part or waits to be compared
     // there; the comparisons run one job per key, largest files first.
-    std::sort(todo.begin(), todo.end());
     std::vector<std::pair<Parts*, std::vector<std::size_t>>> joins;
     std::map<Parts*, std::size_t> join_of;
-    for (const std::size_t i : todo) {
-      if (!readings[i].key) continue;
+    const auto key_in = [&](std::size_t i) {
+      if (!readings[i].key) return;
       Parts& parts = by_key[{candidates[i].size, *readings[i].key}];
       if (parts.empty()) {
         parts.push_back(Part{i});
-        continue;
+        return;
       }
       const auto [it, fresh] = join_of.emplace(&parts, joins.size());
       if (fresh) joins.emplace_back(&parts, std::vector<std::size_t>{});
       joins[it->second].second.push_back(i);
+    };
+    for (std::size_t k = 0; k < direct.size(); ++k) {
+      if (left_over[k].empty()) continue;
+      HeadGroup& group = *direct[k].first;
+      // The parts found so far move to their keys; their files are equal already.
+      for (Part& part : group.parts)
+        if (const auto& k0 = readings[part.front()].key) by_key[{candidates[part.front()].size, *k0}].push_back(std::move(part));
+      group.parts.clear();
+      group.keyed = true;
+      for (const std::size_t i : left_over[k]) key_in(i);
+    }
+    for (std::size_t t = 0; t < touched.size(); ++t) {
+      if (keyed_before[t])
+        for (const std::size_t i : touched[t].second) key_in(i);
     }
     std::stable_sort(joins.begin(), joins.end(), [&](const auto& a, const auto& b) {
       return candidates[a.second.front()].size > candidates[b.second.front()].size;
@@ -311,6 +404,11 @@ Result<std::vector<DuplicateGroup>> group_duplicates_keyed(const std::vector<Can
   std::vector<const Part*> found;
   for (const auto& [size_key, parts] : by_key) {
     for (const Part& part : parts) {
+      if (part.size() >= 2) found.push_back(&part);
+    }
+  }
+  for (const auto& [size_head, group] : by_head) {
+    for (const Part& part : group.parts) {
       if (part.size() >= 2) found.push_back(&part);
     }
   }

@@ -11,7 +11,10 @@ namespace tavro::scan {
 
 namespace {
 
-constexpr std::size_t PIECE = 256 * 1024;
+// Pieces small enough to stay in the processor's cache between the read and the comparison,
+// and to live on the reading thread's stack: buffers from the heap that large would be mapped
+// and unmapped for every thread, and each unmapping interrupts every processor.
+constexpr std::size_t PIECE = 64 * 1024;
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -42,13 +45,6 @@ std::string key_text(XXH128_hash_t hash) {
   return key;
 }
 
-// Reading buffers per thread, made once and never cleared: the reads overwrite them anyway.
-unsigned char* piece_buffer(int which) {
-  thread_local const std::unique_ptr<unsigned char[]> bufs[2] = {
-      std::make_unique_for_overwrite<unsigned char[]>(PIECE), std::make_unique_for_overwrite<unsigned char[]>(PIECE)};
-  return bufs[which].get();
-}
-
 }  // namespace
 
 std::optional<FileHead> read_head(const std::filesystem::path& path, std::size_t limit) {
@@ -70,7 +66,7 @@ std::optional<std::string> content_key_of_file(const std::filesystem::path& path
   const HashState state(XXH3_createState());
   if (!state || XXH3_128bits_reset(state.get()) != XXH_OK) return std::nullopt;
   if (XXH3_128bits_update(state.get(), known_start.data(), known_start.size()) != XXH_OK) return std::nullopt;
-  unsigned char* const buf = piece_buffer(0);
+  alignas(64) unsigned char buf[PIECE];
   for (;;) {
     const std::size_t n = std::fread(buf, 1, PIECE, file.get());
     if (n > 0 && XXH3_128bits_update(state.get(), buf, n) != XXH_OK) return std::nullopt;
@@ -82,22 +78,26 @@ std::optional<std::string> content_key_of_file(const std::filesystem::path& path
 
 std::string content_key_of_bytes(std::string_view bytes) { return key_text(XXH3_128bits(bytes.data(), bytes.size())); }
 
-Sameness same_content(const std::filesystem::path& first, const std::filesystem::path& second, std::size_t skip) {
+Sameness same_content(const std::filesystem::path& first, const std::filesystem::path& second, std::size_t skip,
+                      std::size_t length) {
   const File a = open_from(first, skip);
   if (!a) return Sameness::first_unreadable;
   const File b = open_from(second, skip);
   if (!b) return Sameness::second_unreadable;
-  unsigned char* const buf_a = piece_buffer(0);
-  unsigned char* const buf_b = piece_buffer(1);
-  for (;;) {
-    const std::size_t na = std::fread(buf_a, 1, PIECE, a.get());
+  alignas(64) unsigned char buf_a[PIECE];
+  alignas(64) unsigned char buf_b[PIECE];
+  for (std::size_t left = length; left > 0;) {
+    const std::size_t want = std::min(left, PIECE);
+    const std::size_t na = std::fread(buf_a, 1, want, a.get());
     if (std::ferror(a.get())) return Sameness::first_unreadable;
-    const std::size_t nb = std::fread(buf_b, 1, PIECE, b.get());
+    const std::size_t nb = std::fread(buf_b, 1, want, b.get());
     if (std::ferror(b.get())) return Sameness::second_unreadable;
     // A file that changed size since it was listed is not the other's twin.
     if (na != nb || std::memcmp(buf_a, buf_b, na) != 0) return Sameness::different;
-    if (na < PIECE) return Sameness::same;
+    if (na < want) return length == SIZE_MAX ? Sameness::same : Sameness::different;
+    if (length != SIZE_MAX) left -= na;
   }
+  return Sameness::same;
 }
 
 }  // namespace tavro::scan

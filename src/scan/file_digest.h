@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -30,7 +31,9 @@ std::string content_key_of_bytes(std::string_view bytes);
 enum class Sameness { same, different, first_unreadable, second_unreadable };
 
 // Compares two files of the same size byte by byte from offset `skip` on (the bytes before it
-// are known to be equal), in pieces, stopping at the first difference.
-Sameness same_content(const std::filesystem::path& first, const std::filesystem::path& second, std::size_t skip);
+// are known to be equal), in pieces, stopping at the first difference: to their ends, or the
+// next `length` bytes only (files that end before are different).
+Sameness same_content(const std::filesystem::path& first, const std::filesystem::path& second, std::size_t skip,
+                      std::size_t length = SIZE_MAX);
 
 }  // namespace tavro::scan

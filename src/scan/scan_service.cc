@@ -5,6 +5,7 @@
 #include "base/error_log.h"
 #include "base/local_time.h"
 #include "base/rounding.h"
+#include "platform/file_lock.h"
 #include "scan/scan_json.h"
 #include "scan/scan_outcome.h"
 #include "storage/database.h"
@@ -31,17 +32,31 @@ void ScanService::push(std::string_view function, const std::optional<Json>& arg
 }
 
 Json ScanService::start_scan(bool no_dupes) {
+  const Json busy = {{"ok", false}, {"reason", "already scanning"}};
   // One atomic step, so the page, the tray and the schedule can never start two jobs.
-  if (scanning_.exchange(true)) return {{"ok", false}, {"reason", "already scanning"}};
+  if (scanning_.exchange(true)) return busy;
+  // Then the lock file beside the reports, held for the whole job, so that the window's process
+  // and the command line never scan at once either.
+  std::shared_ptr<platform::FileLock> held;
+  if (auto lock = platform::try_lock_file(reports_dir_.parent_path() / SCAN_LOCK_FILE); !lock) {
+    log_error("The scan runs without its cross-process guard: " + lock.error().message);
+  } else if (!*lock) {
+    scanning_.store(false);
+    return busy;
+  } else {
+    held = std::move(*lock);
+  }
   cancel_.store(false);
-  jobs_.spawn("scan-job", [this, no_dupes] {
+  jobs_.spawn("scan-job", [this, no_dupes, held]() mutable {
     struct Clear {
       ScanService* s;
+      std::shared_ptr<platform::FileLock>& lock;
       ~Clear() {
         s->cancel_.store(false);
+        lock.reset();
         s->scanning_.store(false);
       }
-    } clear{this};
+    } clear{this, held};
     run_job(no_dupes);
   });
   return {{"ok", true}};

@@ -36,6 +36,9 @@ struct ScanHooks {
   std::function<void()> progress_for_testing;
 };
 
+// The file beside the reports folder that a running scan job keeps locked, in any process.
+inline constexpr const char* SCAN_LOCK_FILE = "scan.lock";
+
 // The full scan as a background job, its progress and cancel, and the scan history.
 class ScanService {
  public:
@@ -45,7 +48,8 @@ class ScanService {
   ScanService(const ScanService&) = delete;
   ScanService& operator=(const ScanService&) = delete;
 
-  // Bridge methods.
+  // Bridge methods. start_scan answers "already scanning" while a job runs here or in another
+  // process with the same data folder.
   Json start_scan(bool no_dupes);
   Json cancel_scan();
   Json get_scan_progress() const;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 #include <system_error>
 
 #include "fakes/temp_dir.h"
@@ -90,6 +91,42 @@ TEST(FileWalk, SkippedEntriesAreLeftOutAndLinksNeverAsked) {
   EXPECT_EQ(total, 1001);
   EXPECT_EQ(asked, (std::set<fs::path>{tmp / "t/keep", tmp / "t/drop", tmp / "t/dropped-dir", tmp / "t/sub",
                                        tmp / "t/sub/keep2"}));
+}
+
+// The parallel walk, with and without a cap, visits what the walk on one thread visits, in the
+// same order, and ends after the same folder.
+TEST(FileWalk, ParallelWalksVisitInTheOrderOfTheWalkOnOneThread) {
+  fakes::TempDir tmp;
+  for (int a = 0; a < 6; ++a)
+    for (int b = 0; b < 5; ++b)
+      for (int f = 0; f < 3; ++f) write_bytes(tmp / "t" / ("a" + std::to_string(a)) / ("b" + std::to_string(b)) / ("f" + std::to_string(f)), static_cast<std::size_t>(f));
+  write_bytes(tmp / "t/top", 5);
+  write_bytes(tmp / "t/node_modules/hidden", 5);
+  fs::create_symlink(tmp / "t/a0", tmp / "t/link");
+  for (const std::size_t cap : {SIZE_MAX, std::size_t{1}, std::size_t{7}, std::size_t{40}}) {
+    std::vector<std::vector<std::string>> walks;
+    for (const bool parallel : {false, true}) {
+      FileWalkOptions options;
+      options.skip_folder = [](std::string_view name) { return name == "node_modules"; };
+      options.parallel = parallel;
+      options.enough_files = cap;
+      options.counted_size = 1;
+      std::vector<std::string> seen;
+      std::size_t counted = 0;
+      walk_files(tmp / "t", options, [&](const fs::path& dir, const std::vector<ListedFile>& files) {
+        for (const ListedFile& f : files) {
+          seen.push_back((dir / f.name).string() + ":" + std::to_string(f.size));
+          counted += f.size >= 1 ? 1 : 0;
+        }
+        return counted < cap;
+      });
+      walks.push_back(seen);
+    }
+    EXPECT_EQ(walks[0], walks[1]) << "cap " << cap;
+    if (cap == SIZE_MAX) {
+      EXPECT_EQ(walks[0].size(), 91u);  // links and skipped folders left out
+    }
+  }
 }
 
 }  // namespace

@@ -201,6 +201,11 @@ TEST(DuplicateHeads, SameSizeFilesAreGroupedOnlyWhenEqualThroughout) {
       {4097, {}, true},
       {100, {}, true},
       {100, {{50, 'y'}}, false},
+      // Big enough to be compared in ranges by several threads: a difference in any range counts.
+      {3 << 20, {}, true},
+      {3 << 20, {{(1 << 20) + 4096, 'y'}}, false},
+      {3 << 20, {{(2 << 20) + 5, 'y'}}, false},
+      {3 << 20, {{(3 << 20) - 1, 'y'}}, false},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     fakes::TempDir tmp;
@@ -293,7 +298,9 @@ TEST(DuplicateHeads, FilesWithCollidingKeysAreGroupedByTheirBytes) {
   EXPECT_EQ(names(0), (std::vector<std::string>{"a1", "a2"}));
   EXPECT_EQ(names(1), (std::vector<std::string>{"h1", "h2"}));
   EXPECT_EQ(names(2), (std::vector<std::string>{"b1", "b2"}));
-  EXPECT_EQ(keyed, 7);  // only the files that share a size and a head
+  // Only the files that share a size and a head with two others: the pair h1, h2 is compared
+  // without keys.
+  EXPECT_EQ(keyed, 5);
 }
 
 TEST(SameContent, ComparesFromTheOffsetToTheEndAndTellsWhichFileFailed) {
@@ -311,6 +318,10 @@ TEST(SameContent, ComparesFromTheOffsetToTheEndAndTellsWhichFileFailed) {
   EXPECT_EQ(same_content(tmp / "a", tmp / "longer", 0), Sameness::different);  // grew since it was listed
   EXPECT_EQ(same_content(tmp / "gone", tmp / "a", 0), Sameness::first_unreadable);
   EXPECT_EQ(same_content(tmp / "a", tmp / "gone", 0), Sameness::second_unreadable);
+  // A range: only its bytes count, and a file that ends within it is different.
+  EXPECT_EQ(same_content(tmp / "a", tmp / "last", 4096, big - 4097), Sameness::same);
+  EXPECT_EQ(same_content(tmp / "a", tmp / "last", 4096, big - 4096), Sameness::different);
+  EXPECT_EQ(same_content(tmp / "a", tmp / "same", big - 10, 20), Sameness::different);
 }
 
 }  // namespace
