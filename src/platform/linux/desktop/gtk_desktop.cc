@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/desktop.h"
+#include "platform/linux/desktop/hud_view_gtk.h"
 
 namespace tavro::platform {
 
@@ -357,6 +358,8 @@ class GtkDesktop final : public Desktop {
   std::unique_ptr<WebWindow> create_window(const WindowSpec& spec) override {
     return std::make_unique<GtkWebWindow>(spec);
   }
+
+  std::unique_ptr<HudView> create_hud_view(const WindowSpec& spec) override { return make_gtk_hud_view(spec); }
 
   Result<void> create_tray(const std::string& id, const std::string& tooltip, const std::string& icon,
                            std::vector<TrayItem> items) override {
