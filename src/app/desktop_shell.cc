@@ -100,7 +100,12 @@ void DesktopShell::start_hud() {
     return hud_view_ops_->closing_allowed();
   };
   api_.attach_hud(*hud_view_ops_);
-  desktop_.post([this] { hud_view_ops_->hide(); }, 1500);
+  desktop_.post(
+      [this] {
+        hud_view_ops_->hide();
+        test_hook("hud hidden at start");
+      },
+      1500);
 }
 
 // Test hook: with TAVRO_TEST_HUD_STATS naming a file, the HUD shows the record in that file
@@ -197,6 +202,8 @@ void DesktopShell::handle_request(const std::string& request) {
       api_.hud_system().toggle_hud();
     } else if (test_hooks_ && request == "hud-repaints" && hud_view_) {
       test_hook("hud repaints " + hud_view_->repaints_for_testing());
+    } else if (test_hooks_ && request == "hud-polls" && hud_poll_) {
+      test_hook("hud polls " + std::to_string(hud_poll_->polls()));
     } else if (test_hooks_ && request == "hud-drawn" && hud_view_) {
       test_hook("hud drawn " + hud_view_->drawn_for_testing());
     } else if (test_hooks_ && request == "state") {
