@@ -58,7 +58,11 @@ void HudWindowPoll::run() {
     wake_.wait(lock, [this] { return quit_ || polling_; });
     if (quit_) return;
     const std::uint64_t generation = generation_;
-    auto next = std::chrono::steady_clock::now();
+    // The first poll at once, the next ones on the second of the wall clock, when the HUD's clock
+    // ticks too: the view then repaints the time and the figures together.
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const auto into_second = since - std::chrono::duration_cast<std::chrono::seconds>(since);
+    auto next = std::chrono::steady_clock::now() - into_second;
     while (!quit_ && polling_ && generation_ == generation) {
       lock.unlock();
       const Json stats = stats_();
@@ -66,10 +70,11 @@ void HudWindowPoll::run() {
       if (changed) show_(model_.scene());
       lock.lock();
       ++polls_;
-      // Steps of a second from the start, so a slow answer does not shift the ones after it.
-      next += POLL_EVERY;
+      // Steps of a second, so a slow answer does not shift the ones after it; one that took
+      // longer than a second skips the polls it overran.
       const auto now = std::chrono::steady_clock::now();
-      if (next < now) next = now;
+      do next += POLL_EVERY;
+      while (next <= now);
       wake_.wait_until(lock, next, [this, generation] { return quit_ || !polling_ || generation_ != generation; });
     }
   }

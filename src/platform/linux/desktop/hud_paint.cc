@@ -185,6 +185,8 @@ Painter::Painter() {
 
 Painter::~Painter() {
   for (PangoLayout* l : layouts_) g_object_unref(l);
+  for (Shaped& t : shaped_)
+    if (t.layout) g_object_unref(t.layout);
   g_object_unref(context_);
   if (background_) cairo_surface_destroy(background_);
 }
@@ -195,6 +197,34 @@ PangoLayout* Painter::layout(Font font, const std::string& s) {
   pango_layout_set_ellipsize(l, PANGO_ELLIPSIZE_NONE);
   pango_layout_set_text(l, s.c_str(), static_cast<int>(s.size()));
   return l;
+}
+
+Painter::Shaped& Painter::shaped(Slot slot, Font font, const std::string& text, double max_width) {
+  Shaped& t = shaped_[slot];
+  if (!t.layout) {
+    t.layout = pango_layout_copy(layouts_[font]);
+    if (max_width > 0) {
+      pango_layout_set_width(t.layout, static_cast<int>(max_width * PANGO_SCALE));
+      pango_layout_set_ellipsize(t.layout, PANGO_ELLIPSIZE_END);
+    }
+  } else if (t.fresh && t.text == text) {
+    return t;
+  }
+  t.text = text;
+  t.fresh = true;
+  pango_layout_set_text(t.layout, text.c_str(), static_cast<int>(text.size()));
+  PangoRectangle logical;
+  pango_layout_get_extents(t.layout, nullptr, &logical);
+  t.width = logical.width / static_cast<double>(PANGO_SCALE);
+  t.height = logical.height / static_cast<double>(PANGO_SCALE);
+  t.baseline = pango_layout_get_baseline(t.layout) / static_cast<double>(PANGO_SCALE);
+  return t;
+}
+
+void Painter::draw(cairo_t* cr, const Shaped& t, double x, double top, double line, std::uint32_t c, bool right) {
+  cairo_move_to(cr, right ? x - t.width : x, top + (line - t.height) / 2);
+  colour(cr, c);
+  pango_cairo_show_layout(cr, t.layout);
 }
 
 double Painter::text_width(Font font, const std::string& s) {
@@ -261,8 +291,9 @@ void Painter::background(cairo_t* cr) {
   text(cr, NOTE, "by CPU", 23 + procs_w + 8, 347.8, 14.85, MUTED);
 }
 
-void Painter::pill(cairo_t* cr, const HudScene& s, double dot) {
-  const double w = 7 + 6 + 5 + text_width(PILL_TEXT, s.pill_text) + 8 + 2;
+void Painter::pill(cairo_t* cr, const HudScene& s, double dot, bool with_text) {
+  const Shaped& t = shaped(S_PILL, PILL_TEXT, s.pill_text);
+  const double w = 7 + 6 + 5 + t.width + 8 + 2;
   rounded(cr, 153.5 + 0.5, 12.1 + 0.5, w - 1, 18.8 - 1, 9);
   colour(cr, HEAD);
   cairo_fill_preserve(cr);
@@ -275,7 +306,7 @@ void Painter::pill(cairo_t* cr, const HudScene& s, double dot) {
   cairo_arc(cr, 164.5, 21.5, 3, 0, 2 * std::numbers::pi);
   colour(cr, s.pill_colour, dot);
   cairo_fill(cr);
-  text(cr, PILL_TEXT, s.pill_text, 172.5, 14.1, 14.85, s.pill_colour);
+  if (with_text) draw(cr, t, 172.5, 14.1, 14.85, s.pill_colour);
 }
 
 void Painter::ring(cairo_t* cr, const HudScene& s, double shown) {
@@ -295,9 +326,10 @@ void Painter::ring(cairo_t* cr, const HudScene& s, double shown) {
     cairo_stroke(cr);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
   }
-  const double w = text_width(CPU_VALUE, s.cpu_text);
-  text(cr, CPU_VALUE, s.cpu_text, 61 - w / 2, 91.9, 20, s.cpu_colour);
-  text(cr, CAPTION, "CPU %", 61 + text_width(CAPTION, "CPU %") / 2, 113.9, 13.5, MUTED, true);
+  const Shaped& value = shaped(S_CPU, CPU_VALUE, s.cpu_text);
+  draw(cr, value, 61 - value.width / 2, 91.9, 20, s.cpu_colour);
+  const Shaped& caption = shaped(S_CPU_CAPTION, CAPTION, "CPU %");
+  draw(cr, caption, 61 - caption.width / 2, 113.9, 13.5, MUTED);
 }
 
 void Painter::spark(cairo_t* cr, const HudScene& s) {
@@ -323,21 +355,20 @@ void Painter::spark(cairo_t* cr, const HudScene& s) {
 }
 
 void Painter::usage(cairo_t* cr, const HudUsageRow& row, double top, double bar_pct, Json* drawn, const char* key) {
-  const double label_w = text(cr, ROW_LABEL, row.label, 23, top, 17.55, TEXT);
+  const bool disk = key[0] == 'd';
+  const Shaped& label = shaped(disk ? S_DISK_LABEL : S_MEMORY_LABEL, ROW_LABEL, row.label);
+  draw(cr, label, 23, top, 17.55, TEXT);
   // The figures sit on the label's baseline.
-  PangoRectangle label_box;
-  pango_layout_get_extents(layout(ROW_LABEL, "0"), nullptr, &label_box);
-  const double base = top + (17.55 - label_box.height / double(PANGO_SCALE)) / 2 + baseline(ROW_LABEL);
-  const double text_top = base - baseline(USAGE_TEXT);
-  const double pct_top = base - baseline(USAGE_PCT);
-  cairo_move_to(cr, 23 + label_w + 8, text_top);
+  const double base = top + (17.55 - label.height) / 2 + label.baseline;
+  const Shaped& figures = shaped(disk ? S_DISK : S_MEMORY, USAGE_TEXT, row.text);
+  cairo_move_to(cr, 23 + label.width + 8, base - figures.baseline);
   colour(cr, MUTED);
-  pango_cairo_show_layout(cr, layout(USAGE_TEXT, row.text));
-  const double pct_w = text_width(USAGE_PCT, row.pct);
-  cairo_move_to(cr, 377 - pct_w, pct_top);
+  pango_cairo_show_layout(cr, figures.layout);
+  const Shaped& pct = shaped(disk ? S_DISK_PCT : S_MEMORY_PCT, USAGE_PCT, row.pct);
+  cairo_move_to(cr, 377 - pct.width, base - pct.baseline);
   colour(cr, row.colour);
-  pango_cairo_show_layout(cr, layouts_[USAGE_PCT]);
-  bar(cr, usage_bar(key[0] == 'd'), bar_pct, row.colour);
+  pango_cairo_show_layout(cr, pct.layout);
+  bar(cr, usage_bar(disk), bar_pct, row.colour);
   if (drawn) {
     const std::string k = key;
     (*drawn)[k] = row.text;
@@ -349,7 +380,7 @@ void Painter::processes(cairo_t* cr, const std::vector<Rect>& clips, const HudSc
                         Json* drawn) {
   if (s.list != HudProcessList::rows) {
     const char* note = s.list == HudProcessList::loading ? "Loading…" : "No data yet…";
-    text(cr, PROC_NAME, note, 23, PROC_TOP, PROC_LINE, MUTED);
+    draw(cr, shaped(S_NOTE, PROC_NAME, note), 23, PROC_TOP, PROC_LINE, MUTED);
     if (drawn) (*drawn)["procs"] = note;
     return;
   }
@@ -359,17 +390,15 @@ void Painter::processes(cairo_t* cr, const std::vector<Rect>& clips, const HudSc
     if (drawn) rows.push_back(Json::array({p.name, p.cpu, p.mem}));
     if (!touched(clips, process_row(i))) continue;
     const Rect name = process_name(i);
-    PangoLayout* l = layout(PROC_NAME, p.name);
-    pango_layout_set_width(l, static_cast<int>(name.w * PANGO_SCALE));
-    pango_layout_set_ellipsize(l, PANGO_ELLIPSIZE_END);
-    PangoRectangle logical;
-    pango_layout_get_extents(l, nullptr, &logical);
-    cairo_move_to(cr, name.x, name.y + (PROC_LINE - logical.height / double(PANGO_SCALE)) / 2);
-    colour(cr, TEXT);
-    pango_cairo_show_layout(cr, l);
+    const auto slot = [i](std::size_t k) { return static_cast<Slot>(S_ROWS + 3 * i + k); };
+    // Only the bar moves while a row's bar grows; its texts stay as they are.
+    if (touched(clips, {name.x, name.y, 170, name.h}))
+      draw(cr, shaped(slot(0), PROC_NAME, p.name, name.w), name.x, name.y, PROC_LINE, TEXT);
     bar(cr, process_bar(i), shown.process_bars[i], p.colour);
-    text(cr, PROC_MONO, p.cpu, 305, name.y, PROC_LINE, p.colour, true);
-    text(cr, PROC_MONO, p.mem, 377, name.y, PROC_LINE, MUTED, true);
+    if (touched(clips, {258, name.y, 120, name.h})) {
+      draw(cr, shaped(slot(1), PROC_MONO, p.cpu), 305, name.y, PROC_LINE, p.colour, true);
+      draw(cr, shaped(slot(2), PROC_MONO, p.mem), 377, name.y, PROC_LINE, MUTED, true);
+    }
   }
   if (drawn) (*drawn)["procs"] = std::move(rows);
 }
@@ -377,7 +406,7 @@ void Painter::processes(cairo_t* cr, const std::vector<Rect>& clips, const HudSc
 void Painter::paint(cairo_t* cr, const std::vector<Rect>& clips, const HudScene& s, const Shown& shown,
                     Json* drawn) {
   if (!background_) {
-    background_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, WIDTH, HEIGHT);
+    background_ = cairo_surface_create_similar(cairo_get_target(cr), CAIRO_CONTENT_COLOR, WIDTH, HEIGHT);
     cairo_t* bg = cairo_create(background_);
     background(bg);
     cairo_destroy(bg);
@@ -386,11 +415,11 @@ void Painter::paint(cairo_t* cr, const std::vector<Rect>& clips, const HudScene&
   cairo_paint(cr);
 
   if (touched(clips, PILL)) {
-    pill(cr, s, shown.dot);
+    pill(cr, s, shown.dot, touched(clips, {171, 12, 118, 20}));
     if (drawn) (*drawn)["pill"] = s.pill_text;
   }
   if (touched(clips, CLOCK)) {
-    text(cr, CLOCK_TEXT, shown.clock, 392, 13.4, 16.2, MUTED, true);
+    draw(cr, shaped(S_CLOCK, CLOCK_TEXT, shown.clock), 392, 13.4, 16.2, MUTED, true);
     if (drawn) (*drawn)["clock"] = shown.clock;
   }
   if (touched(clips, RING)) {
@@ -401,8 +430,9 @@ void Painter::paint(cairo_t* cr, const std::vector<Rect>& clips, const HudScene&
   if (touched(clips, FIGURES)) {
     const std::string* values[] = {&s.ghz, &s.peak, &s.uptime};
     const char* keys[] = {"ghz", "peak", "uptime"};
+    const Slot slots[] = {S_GHZ, S_PEAK, S_UPTIME};
     for (int i = 0; i < 3; ++i) {
-      text(cr, FIGURE, *values[i], 113 + 90 * i, 138.65, 16.2, TEXT);
+      draw(cr, shaped(slots[i], FIGURE, *values[i]), 113 + 90 * i, 138.65, 16.2, TEXT);
       if (drawn) (*drawn)[keys[i]] = *values[i];
     }
   }
@@ -415,17 +445,14 @@ void Painter::paint(cairo_t* cr, const std::vector<Rect>& clips, const HudScene&
     const std::string& unit = up ? s.up_unit : s.down_unit;
     // Value and unit share a baseline, a space apart.
     const double base = 312.4;
-    PangoLayout* l = layout(NET_VALUE, value);
-    PangoRectangle logical;
-    pango_layout_get_extents(l, nullptr, &logical);
-    cairo_move_to(cr, x, base - pango_layout_get_baseline(l) / double(PANGO_SCALE));
+    const Shaped& v = shaped(up ? S_UP : S_DOWN, NET_VALUE, value);
+    cairo_move_to(cr, x, base - v.baseline);
     colour(cr, TEXT);
-    pango_cairo_show_layout(cr, l);
-    const double w = logical.width / double(PANGO_SCALE);
-    PangoLayout* u = layout(LABEL, unit);
-    cairo_move_to(cr, x + w + 4.1, base - pango_layout_get_baseline(u) / double(PANGO_SCALE));
+    pango_cairo_show_layout(cr, v.layout);
+    const Shaped& u = shaped(up ? S_UP_UNIT : S_DOWN_UNIT, LABEL, unit);
+    cairo_move_to(cr, x + v.width + 4.1, base - u.baseline);
     colour(cr, MUTED);
-    pango_cairo_show_layout(cr, u);
+    pango_cairo_show_layout(cr, u.layout);
     if (drawn) {
       (*drawn)[up ? "up" : "down"] = value;
       (*drawn)[up ? "up_unit" : "down_unit"] = unit;

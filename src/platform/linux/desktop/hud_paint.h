@@ -74,6 +74,23 @@ class Painter {
     TITLE, PILL_TEXT, CLOCK_TEXT, CPU_VALUE, CAPTION, CARD_TITLE, NOTE, LABEL, FIGURE, ROW_LABEL, USAGE_TEXT,
     USAGE_PCT, NET_VALUE, PROC_NAME, PROC_MONO, FONT_COUNT
   };
+  // The texts that change keep a layout each, shaped again only when their text changes.
+  enum Slot : std::size_t {
+    S_PILL, S_CLOCK, S_CPU, S_CPU_CAPTION, S_GHZ, S_PEAK, S_UPTIME, S_MEMORY_LABEL, S_MEMORY, S_MEMORY_PCT,
+    S_DISK_LABEL, S_DISK, S_DISK_PCT, S_UP, S_UP_UNIT, S_DOWN, S_DOWN_UNIT, S_NOTE, S_ROWS,
+    SLOT_COUNT = S_ROWS + 3 * ROWS
+  };
+  struct Shaped {
+    PangoLayout* layout = nullptr;
+    std::string text;
+    double width = 0;
+    double height = 0;
+    double baseline = 0;
+    bool fresh = false;
+  };
+  Shaped& shaped(Slot slot, Font font, const std::string& text, double max_width = -1);
+  // Draws a shaped text with its line box's top at `top`; `right` aligns its right end to x.
+  void draw(cairo_t* cr, const Shaped& t, double x, double top, double line, std::uint32_t colour, bool right = false);
   PangoLayout* layout(Font font, const std::string& text);
   // Draws `text` with its line box's top at `top` (the text centred in the box, as a browser
   // does); `right` aligns its right end to x. Returns its width.
@@ -82,7 +99,7 @@ class Painter {
   double text_width(Font font, const std::string& s);
   double baseline(Font font);
   void background(cairo_t* cr);
-  void pill(cairo_t* cr, const HudScene& s, double dot);
+  void pill(cairo_t* cr, const HudScene& s, double dot, bool with_text);
   void ring(cairo_t* cr, const HudScene& s, double shown);
   void spark(cairo_t* cr, const HudScene& s);
   void usage(cairo_t* cr, const HudUsageRow& row, double top, double bar, Json* drawn, const char* key);
@@ -90,6 +107,7 @@ class Painter {
 
   PangoContext* context_ = nullptr;
   std::array<PangoLayout*, FONT_COUNT> layouts_{};
+  std::array<Shaped, SLOT_COUNT> shaped_{};
   cairo_surface_t* background_ = nullptr;
 };
 

@@ -2,8 +2,11 @@
 // HUD repaints its own rectangle when its figures change; a frame timer runs only while a bar or
 // the ring moves or the status dot pulses, at a rate fitting what it repaints, and the clock has
 // a timer of its own that ticks on the second while the window is on screen.
+#include <cairo-xlib.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <cmath>
 #include <ctime>
 
 #include "platform/desktop.h"
@@ -17,10 +20,15 @@ namespace {
 
 using hud::Rect;
 
-// Moves of 0.5 to 0.7 s look smooth at 30 frames a second; the 6 px dot's slow fade needs far
-// fewer.
-constexpr unsigned MOVE_FRAME_MS = 33;
-constexpr unsigned PULSE_FRAME_MS = 80;
+// Each frame costs a wake-up of the event loop and a paint (a few tenths of a millisecond on a
+// busy machine, most of it cold caches) whatever it paints, so each motion gets the fewest frames
+// that still look smooth for it: a move at most 20 frames a second and no more than the pixels it
+// crosses (see Tween), and the 6 px dot's slow fade at 8, on the same ticks.
+constexpr unsigned MOVE_FRAME_MS = 50;
+constexpr unsigned PULSE_FRAME_MS = 125;
+// The clock ticks this long after the second begins, so that the figures polled on the second
+// usually bring the new time with them and both land in one repaint.
+constexpr gint64 CLOCK_LAG_US = 60'000;
 constexpr int RING_MS = 600;
 constexpr int USAGE_MS = 700;
 constexpr int BAR_MS = 500;
@@ -38,11 +46,11 @@ std::string clock_now() {
 class GtkHudView final : public HudView {
  public:
   explicit GtkHudView(const WindowSpec& spec)
-      : ring_(RING_MS, RING_PX),
-        memory_(USAGE_MS, hud::USAGE_BAR_W / 100),
-        disk_(USAGE_MS, hud::USAGE_BAR_W / 100),
-        bars_{hud::Tween(BAR_MS, hud::PROC_BAR_W / 100), hud::Tween(BAR_MS, hud::PROC_BAR_W / 100),
-              hud::Tween(BAR_MS, hud::PROC_BAR_W / 100), hud::Tween(BAR_MS, hud::PROC_BAR_W / 100)} {
+      : ring_(RING_MS, RING_PX, MOVE_FRAME_MS),
+        memory_(USAGE_MS, hud::USAGE_BAR_W / 100, MOVE_FRAME_MS),
+        disk_(USAGE_MS, hud::USAGE_BAR_W / 100, MOVE_FRAME_MS),
+        bars_{hud::Tween(BAR_MS, hud::PROC_BAR_W / 100, MOVE_FRAME_MS), hud::Tween(BAR_MS, hud::PROC_BAR_W / 100, MOVE_FRAME_MS),
+              hud::Tween(BAR_MS, hud::PROC_BAR_W / 100, MOVE_FRAME_MS), hud::Tween(BAR_MS, hud::PROC_BAR_W / 100, MOVE_FRAME_MS)} {
     testing_ = g_strcmp0(g_getenv("TAVRO_TEST_HOOKS"), "1") == 0;
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window_), spec.title.c_str());
@@ -74,6 +82,8 @@ class GtkHudView final : public HudView {
   }
 
   ~GtkHudView() override {
+    drop_surface();
+    if (canvas_) cairo_surface_destroy(canvas_);
     stop_frames();
     stop_clock();
     if (!destroyed_) {
@@ -112,11 +122,24 @@ class GtkHudView final : public HudView {
   std::string drawn_for_testing() const override { return to_json_text(drawn_); }
 
  private:
+  // Notes a part to repaint; flush() paints what was noted.
   void invalidate(const Rect& r) {
     if (destroyed_ || !gtk_widget_get_mapped(area_)) return;
-    const int x = static_cast<int>(r.x);
-    const int y = static_cast<int>(r.y);
-    gtk_widget_queue_draw_area(area_, x, y, static_cast<int>(r.x + r.w + 1) - x, static_cast<int>(r.y + r.h + 1) - y);
+    const double x = std::floor(r.x);
+    const double y = std::floor(r.y);
+    pending_.push_back({x, y, std::ceil(r.x + r.w) - x, std::ceil(r.y + r.h) - y});
+  }
+  // Paints the noted parts straight onto the window, outside the toolkit's drawing cycle: going
+  // through it (a frame of the frame clock, a fresh double buffer for the region) costs several
+  // times the painting itself, and the frame timer repaints a few small parts ten to twenty-five
+  // times a second. Exposes and the first paint still come through the draw signal.
+  void flush();
+  cairo_surface_t* window_surface(GdkWindow* window);
+  void render(const std::vector<Rect>& parts);
+  void drop_surface() {
+    if (surface_) cairo_surface_destroy(surface_);
+    if (fresh_) cairo_surface_destroy(fresh_);
+    surface_ = fresh_ = nullptr;
   }
   bool moving() const {
     if (ring_.moving() || memory_.moving() || disk_.moving()) return true;
@@ -125,6 +148,18 @@ class GtkHudView final : public HudView {
     return false;
   }
   bool pulsing() const { return polling_ && scene_.pill_pulses && mapped_; }
+  // The frame timer's rate for what moves now (the fastest any of it needs); 0 for none.
+  unsigned wanted_frame_ms() const {
+    unsigned ms = pulsing() ? PULSE_FRAME_MS : 0;
+    const auto take = [&ms](const hud::Tween& t) {
+      if (t.moving() && (ms == 0 || static_cast<unsigned>(t.frame_ms()) < ms)) ms = static_cast<unsigned>(t.frame_ms());
+    };
+    take(ring_);
+    take(memory_);
+    take(disk_);
+    for (const auto& b : bars_) take(b);
+    return ms;
+  }
   void frames();
   void stop_frames() {
     if (frame_timer_) g_source_remove(frame_timer_);
@@ -206,6 +241,7 @@ class GtkHudView final : public HudView {
   static gboolean on_unmap(GtkWidget*, GdkEvent*, gpointer self) {
     auto* v = static_cast<GtkHudView*>(self);
     v->mapped_ = false;
+    v->drop_surface();
     v->stop_clock();
     v->finish_moves();
     v->stop_frames();
@@ -215,6 +251,7 @@ class GtkHudView final : public HudView {
   static void on_destroy(GtkWidget*, gpointer self) {
     auto* v = static_cast<GtkHudView*>(self);
     v->destroyed_ = true;
+    v->drop_surface();
     v->stop_frames();
     v->stop_clock();
   }
@@ -238,11 +275,69 @@ class GtkHudView final : public HudView {
   bool move_cursor_ = false;
   bool have_scene_ = false;
 
+  std::vector<Rect> pending_;
+  cairo_surface_t* surface_ = nullptr;
+  cairo_surface_t* canvas_ = nullptr;
+  cairo_surface_t* fresh_ = nullptr;
   bool testing_ = false;
   int draws_ = 0;
   std::vector<Rect> repainted_;
   Json drawn_ = Json::object();
 };
+
+// The window's own surface, made once: on X11 a surface on the window itself, else the
+// toolkit's (made anew each time, as it must be there).
+cairo_surface_t* GtkHudView::window_surface(GdkWindow* window) {
+  if (surface_) return surface_;
+  GdkDisplay* display = gdk_window_get_display(window);
+  if (GDK_IS_X11_DISPLAY(display)) {
+    surface_ = cairo_xlib_surface_create(gdk_x11_display_get_xdisplay(display), gdk_x11_window_get_xid(window),
+                                         gdk_x11_visual_get_xvisual(gdk_window_get_visual(window)), hud::WIDTH,
+                                         hud::HEIGHT);
+    return surface_;
+  }
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  cairo_t* cr = gdk_cairo_create(window);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  cairo_surface_t* surface = cairo_surface_reference(cairo_get_target(cr));
+  cairo_destroy(cr);
+  if (fresh_) cairo_surface_destroy(fresh_);
+  fresh_ = surface;
+  return surface;
+}
+
+// Draws the parts into the canvas, an image of the whole window in this program's memory: drawing
+// there is plain memory work, and each repaint then sends the window only its few changed pixels.
+void GtkHudView::render(const std::vector<Rect>& parts) {
+  if (!canvas_) canvas_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, hud::WIDTH, hud::HEIGHT);
+  cairo_t* cr = cairo_create(canvas_);
+  for (const Rect& r : parts) cairo_rectangle(cr, r.x, r.y, r.w, r.h);
+  cairo_clip(cr);
+  painter_.paint(cr, parts, scene_, shown_, testing_ ? &drawn_ : nullptr);
+  cairo_destroy(cr);
+}
+
+void GtkHudView::flush() {
+  if (pending_.empty()) return;
+  GdkWindow* window = gtk_widget_get_window(area_);
+  if (destroyed_ || !window || !gtk_widget_get_mapped(area_)) {
+    pending_.clear();
+    return;
+  }
+  render(pending_);
+  cairo_t* cr = cairo_create(window_surface(window));
+  for (const Rect& r : pending_) cairo_rectangle(cr, r.x, r.y, r.w, r.h);
+  cairo_clip(cr);
+  cairo_set_source_surface(cr, canvas_, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  if (testing_) {
+    ++draws_;
+    if (repainted_.size() < 4096) repainted_.insert(repainted_.end(), pending_.begin(), pending_.end());
+  }
+  pending_.clear();
+  gdk_display_flush(gtk_widget_get_display(area_));
+}
 
 void GtkHudView::show_scene(const HudScene& next) {
   const gint64 now = g_get_monotonic_time();
@@ -279,6 +374,10 @@ void GtkHudView::show_scene(const HudScene& next) {
   }
   scene_ = next;
   have_scene_ = true;
+  if (const std::string now_text = clock_now(); mapped_ && now_text != shown_.clock) {
+    shown_.clock = now_text;
+    invalidate(hud::CLOCK);
+  }
   shown_.ring = ring_.shown();
   shown_.memory_bar = memory_.shown();
   shown_.disk_bar = disk_.shown();
@@ -287,6 +386,7 @@ void GtkHudView::show_scene(const HudScene& next) {
     shown_.dot = 1;
     invalidate(hud::DOT);
   }
+  flush();
   frames();
 }
 
@@ -301,6 +401,7 @@ void GtkHudView::set_polling(bool polling) {
       invalidate(hud::DOT);
     }
   }
+  flush();
   frames();
 }
 
@@ -323,7 +424,7 @@ void GtkHudView::finish_moves() {
 
 // Starts, changes or stops the frame timer for what moves now.
 void GtkHudView::frames() {
-  const unsigned want = !mapped_ || destroyed_ ? 0 : moving() ? MOVE_FRAME_MS : pulsing() ? PULSE_FRAME_MS : 0;
+  const unsigned want = !mapped_ || destroyed_ ? 0 : wanted_frame_ms();
   if (want == frame_ms_ && (frame_timer_ != 0) == (want != 0)) return;
   stop_frames();
   frame_ms_ = want;
@@ -358,8 +459,8 @@ bool GtkHudView::frame() {
       invalidate(hud::DOT);
     }
   }
-  const unsigned want = moving() ? MOVE_FRAME_MS : pulsing() ? PULSE_FRAME_MS : 0;
-  return want == frame_ms_;
+  flush();
+  return wanted_frame_ms() == frame_ms_;
 }
 
 void GtkHudView::tick_clock() {
@@ -369,10 +470,10 @@ void GtkHudView::tick_clock() {
   if (now != shown_.clock) {
     shown_.clock = now;
     invalidate(hud::CLOCK);
+    flush();
   }
-  // The next tick lands just after the next second begins.
-  const gint64 us = g_get_real_time() % G_USEC_PER_SEC;
-  clock_timer_ = g_timeout_add(static_cast<guint>((G_USEC_PER_SEC - us) / 1000 + 2), on_clock, this);
+  const gint64 us = (g_get_real_time() - CLOCK_LAG_US) % G_USEC_PER_SEC;
+  clock_timer_ = g_timeout_add(static_cast<guint>((G_USEC_PER_SEC - us) / 1000 + 1), on_clock, this);
 }
 
 gboolean GtkHudView::on_draw(GtkWidget*, cairo_t* cr, gpointer self) {
@@ -387,7 +488,9 @@ gboolean GtkHudView::on_draw(GtkWidget*, cairo_t* cr, gpointer self) {
     cairo_rectangle_list_destroy(list);
   }
   if (clips.empty()) clips.push_back({0, 0, hud::WIDTH, hud::HEIGHT});
-  v->painter_.paint(cr, clips, v->scene_, v->shown_, v->testing_ ? &v->drawn_ : nullptr);
+  v->render(clips);
+  cairo_set_source_surface(cr, v->canvas_, 0, 0);
+  cairo_paint(cr);
   if (v->testing_) {
     ++v->draws_;
     if (v->repainted_.size() < 4096) v->repainted_.insert(v->repainted_.end(), clips.begin(), clips.end());
