@@ -84,6 +84,7 @@ class AgentAPI {
   void add_scan_methods();
   void add_monitor_methods();
   void add_hud_methods();
+  void add_own_usage_methods();
   void add_chat();
 
   AppServices services_;

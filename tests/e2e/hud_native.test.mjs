@@ -118,7 +118,7 @@ describe('the native HUD window', () => {
     try {
       await waitForDrawn(tavro, dirs, (d) => Array.isArray(d.procs));
       // Healthy: the dot pulses on a slow frame timer.
-      const healthy = await quietSecond(tavro, dirs, 80);
+      const healthy = await quietSecond(tavro, dirs, 125);
       assert.ok(healthy.rects.every((r) => inside(r, CLOCK) || inside(r, DOT)), JSON.stringify(healthy.rects));
       assert.ok(healthy.rects.some((r) => inside(r, CLOCK)), 'the clock ticked');
       assert.ok(healthy.rects.filter((r) => inside(r, DOT)).length >= 5, 'the dot pulsed');

@@ -156,6 +156,7 @@ bool LinuxProcessStats::read_stat(int root, Tracked& t, std::string& buffer) con
   const double tick = 1.0 / static_cast<double>(units_.ticks_per_second);
   t.sample.pid = t.pid;
   t.sample.start_mark = figures->start_ticks;
+  t.sample.parent_pid = figures->parent_pid;
   t.sample.cpu_seconds = static_cast<double>(figures->user_ticks + figures->system_ticks) * tick;
   t.sample.resident_bytes = figures->resident_pages * units_.page_size;
   t.threads = figures->threads;
@@ -269,6 +270,8 @@ Result<std::vector<ProcessSample>> LinuxProcessStats::list_processes() const {
   for (const Tracked& t : tracked_) out.push_back(t.sample);
   return out;
 }
+
+int LinuxProcessStats::own_pid() const { return static_cast<int>(::getpid()); }
 
 Result<NetworkCounters> LinuxProcessStats::read_network_counters() const {
   const fs::path path = proc_ / "net/dev";

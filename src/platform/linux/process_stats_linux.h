@@ -39,6 +39,7 @@ class LinuxProcessStats final : public ProcessStats {
   Result<std::vector<ProcessSample>> list_processes() const override;
   Result<NetworkCounters> read_network_counters() const override;
   Result<std::chrono::system_clock::time_point> read_boot_time() const override;
+  int own_pid() const override;
 
  private:
   // A process of the last listing, with its files still open (-1 where a file is not kept).
