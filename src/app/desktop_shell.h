@@ -13,6 +13,9 @@
 namespace tavro::storage {
 class Database;
 }
+namespace tavro::launcher {
+class FloatingLauncher;
+}
 
 namespace tavro::app {
 
@@ -47,6 +50,8 @@ class DesktopShell {
   void start_tray();
   void start_hud();
   void start_web_hud();
+  void start_launcher();
+  void show_launcher();
   void place_hud();
   Json hud_stats();
   bool on_main_closing();
@@ -64,6 +69,7 @@ class DesktopShell {
   std::unique_ptr<platform::HudView> hud_view_;
   std::unique_ptr<HudWindow<platform::HudView>> hud_view_ops_;
   std::unique_ptr<HudWindowPoll> hud_poll_;
+  std::shared_ptr<launcher::FloatingLauncher> launcher_;
   bool tray_started_ = false;
   bool quitting_ = false;
 };
