@@ -56,8 +56,8 @@ async function measure(display, { showHud, hideMain = false, web = false }) {
   while (!out.includes('main page painted')) await new Promise((r) => setTimeout(r, 100));
   await new Promise((r) => setTimeout(r, 2500)); // start-up work over (the HUD is hidden at 1.5 s)
   if (hideMain) {
-    await tellInstance(dirs, 'close'); // hides it to the tray (tray_on_close is "true" by default)
-    while (!out.includes('main window hidden to the tray')) await new Promise((r) => setTimeout(r, 100));
+    await tellInstance(dirs, 'close'); // hides it (tray_on_close is "true" by default)
+    while (!/main window (hidden|minimised)/.test(out)) await new Promise((r) => setTimeout(r, 100));
   }
   if (showHud) {
     await tellInstance(dirs, 'toggle-hud');
