@@ -99,6 +99,10 @@ describe('the native HUD window', () => {
       assert.ok(near(await pixel(shot, 61, 80), hex(want.cpu_colour)), 'the arc at twelve o\'clock');
       assert.ok(near(await pixel(shot, 23 + 354 * 0.3, 211), hex(want.memory_colour)), 'the memory bar at 30%');
       assert.ok(near(await pixel(shot, 23 + 354 * 0.5, 211), hex('#141C28')), 'the memory track at 50%');
+      // The parts that never change are there too: the header, a card, the page between cards.
+      assert.ok(near(await pixel(shot, 300, 36), hex('#0A0D13')), 'the header');
+      assert.ok(near(await pixel(shot, 150, 320), hex('#0E1219')), 'the upload card');
+      assert.ok(near(await pixel(shot, 200, 171), hex('#07090D')), 'the page between the cards');
 
       await writeFile(file, JSON.stringify({ ...CASES.base, cpu: 95, ram_pct: 85 }));
       await waitForDrawn(tavro, dirs, (d) => d.cpu === '95' && d.pill === 'Critical' && d.memory_pct === '85%');

@@ -2,8 +2,6 @@
 // HUD repaints its own rectangle when its figures change; a frame timer runs only while a bar or
 // the ring moves or the status dot pulses, at a rate fitting what it repaints, and the clock has
 // a timer of its own that ticks on the second while the window is on screen.
-#include <cairo-xlib.h>
-#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <cmath>
@@ -82,7 +80,6 @@ class GtkHudView final : public HudView {
   }
 
   ~GtkHudView() override {
-    drop_surface();
     if (canvas_) cairo_surface_destroy(canvas_);
     stop_frames();
     stop_clock();
@@ -134,13 +131,7 @@ class GtkHudView final : public HudView {
   // times the painting itself, and the frame timer repaints a few small parts ten to twenty-five
   // times a second. Exposes and the first paint still come through the draw signal.
   void flush();
-  cairo_surface_t* window_surface(GdkWindow* window);
   void render(const std::vector<Rect>& parts);
-  void drop_surface() {
-    if (surface_) cairo_surface_destroy(surface_);
-    if (fresh_) cairo_surface_destroy(fresh_);
-    surface_ = fresh_ = nullptr;
-  }
   bool moving() const {
     if (ring_.moving() || memory_.moving() || disk_.moving()) return true;
     for (const auto& b : bars_)
@@ -241,7 +232,6 @@ class GtkHudView final : public HudView {
   static gboolean on_unmap(GtkWidget*, GdkEvent*, gpointer self) {
     auto* v = static_cast<GtkHudView*>(self);
     v->mapped_ = false;
-    v->drop_surface();
     v->stop_clock();
     v->finish_moves();
     v->stop_frames();
@@ -251,7 +241,6 @@ class GtkHudView final : public HudView {
   static void on_destroy(GtkWidget*, gpointer self) {
     auto* v = static_cast<GtkHudView*>(self);
     v->destroyed_ = true;
-    v->drop_surface();
     v->stop_frames();
     v->stop_clock();
   }
@@ -276,35 +265,12 @@ class GtkHudView final : public HudView {
   bool have_scene_ = false;
 
   std::vector<Rect> pending_;
-  cairo_surface_t* surface_ = nullptr;
   cairo_surface_t* canvas_ = nullptr;
-  cairo_surface_t* fresh_ = nullptr;
   bool testing_ = false;
   int draws_ = 0;
   std::vector<Rect> repainted_;
   Json drawn_ = Json::object();
 };
-
-// The window's own surface, made once: on X11 a surface on the window itself, else the
-// toolkit's (made anew each time, as it must be there).
-cairo_surface_t* GtkHudView::window_surface(GdkWindow* window) {
-  if (surface_) return surface_;
-  GdkDisplay* display = gdk_window_get_display(window);
-  if (GDK_IS_X11_DISPLAY(display)) {
-    surface_ = cairo_xlib_surface_create(gdk_x11_display_get_xdisplay(display), gdk_x11_window_get_xid(window),
-                                         gdk_x11_visual_get_xvisual(gdk_window_get_visual(window)), hud::WIDTH,
-                                         hud::HEIGHT);
-    return surface_;
-  }
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  cairo_t* cr = gdk_cairo_create(window);
-  G_GNUC_END_IGNORE_DEPRECATIONS
-  cairo_surface_t* surface = cairo_surface_reference(cairo_get_target(cr));
-  cairo_destroy(cr);
-  if (fresh_) cairo_surface_destroy(fresh_);
-  fresh_ = surface;
-  return surface;
-}
 
 // Draws the parts into the canvas, an image of the whole window in this program's memory: drawing
 // there is plain memory work, and each repaint then sends the window only its few changed pixels.
@@ -325,7 +291,11 @@ void GtkHudView::flush() {
     return;
   }
   render(pending_);
-  cairo_t* cr = cairo_create(window_surface(window));
+  // The toolkit's own way to draw on a window outside its drawing cycle: a surface of the
+  // toolkit's making keeps its painting of the window intact, which one of our own did not.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  cairo_t* cr = gdk_cairo_create(window);
+  G_GNUC_END_IGNORE_DEPRECATIONS
   for (const Rect& r : pending_) cairo_rectangle(cr, r.x, r.y, r.w, r.h);
   cairo_clip(cr);
   cairo_set_source_surface(cr, canvas_, 0, 0);
