@@ -64,12 +64,12 @@ void HudWindowPoll::run() {
     const auto into_second = since - std::chrono::duration_cast<std::chrono::seconds>(since);
     auto next = std::chrono::steady_clock::now() - into_second;
     while (!quit_ && polling_ && generation_ == generation) {
+      ++polls_;
       lock.unlock();
       const Json stats = stats_();
       const bool changed = model_.refresh(stats);
       if (changed) show_(model_.scene());
       lock.lock();
-      ++polls_;
       // Steps of a second, so a slow answer does not shift the ones after it; one that took
       // longer than a second skips the polls it overran.
       const auto now = std::chrono::steady_clock::now();

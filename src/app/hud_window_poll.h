@@ -30,7 +30,7 @@ class HudWindowPoll {
   void start();  // nothing when it polls already
   void stop();
   bool polling() const;
-  // Polls made since the start of the program.
+  // Polls begun since the start of the program.
   std::uint64_t polls() const;
 
  private:
