@@ -1,16 +1,13 @@
-// CPU use of the whole application (Tavro and its web processes) with the HUD visible and
-// polling once a second, over 60 s, under an Xvfb display of its own: CPU time over wall time,
-// in percent of one core. The peer is the same application with the HUD hidden, measured in the
-// same run, so the ratio shows what the visible HUD costs.
+// CPU use of the whole application (Tavro and all its child processes) with the HUD visible and
+// polling once a second, over 60 s, under an Xvfb display of its own: CPU time over wall time, in
+// percent of one core. Measured in the same run, side by side:
+//   - the native HUD with the main window hidden to the tray, and again with it shown but idle;
+//   - the HUD page in a web view (TAVRO_HUD_WEB=1), the reference the native HUD replaces;
+//   - the HUD hidden (the floor: the application with its main window, nothing polled).
 //
-// Two more runs show what the web view itself costs, with stand-in HUD pages that Tavro loads
-// instead of its own (TAVRO_PAGE_DIR): "bare poll" asks for get_stats once a second and writes
-// one short text with the answer (no figures drawn, nothing moving); "bare dot" changes the
-// opacity of one 8 px dot four times a second and does nothing else, as a four-frame pulse does.
-//
-//   node bench/hud_idle.mjs [build dir, default build/release]   (SECONDS=60 by default)
+//   node bench/hud_idle.mjs [build dir, default build/release]   (SECONDS_TO_MEASURE=60 by default)
 import { spawn } from 'node:child_process';
-import { copyFile, mkdtemp, mkdir, readdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { mkdtemp, mkdir, readdir, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { endStragglers, startXvfb, tellInstance } from '../tests/e2e/support/desktop.mjs';
@@ -44,40 +41,24 @@ async function treeTicks(root) {
   return sum;
 }
 
-const BARE_PAGES = {
-  'bare poll': `let id = 1;
-window.__tavro = { reply(_id, ok, v) { if (ok && v && !v.error) document.getElementById('t').textContent = String(v.cpu); } };
-setInterval(() => window.webkit.messageHandlers.tavro_hud.postMessage(JSON.stringify({ id: id++, method: 'get_stats', args: [] })), 1000);`,
-  'bare dot': `let n = 0;
-setInterval(() => { n += 1; document.getElementById('d').style.opacity = String(0.65 + 0.35 * Math.cos(n * Math.PI / 4)); }, 250);`,
-};
-
-// A folder with the real main page and a stand-in HUD page running `script`.
-async function barePages(script) {
-  const dir = await mkdtemp(join(tmpdir(), 'tavro-hud-bare-'));
-  await copyFile(join(build, 'page/index.html'), join(dir, 'index.html'));
-  await writeFile(
-    join(dir, 'hud.html'),
-    `<!doctype html><html><body style="background:#07090D;color:#DDE4F0;font:13px sans-serif">
-<span id="t">–</span> <span id="d" style="display:inline-block;width:8px;height:8px;border-radius:50%;background:#00D4AA"></span>
-<script>window._hudPollStart = () => {}; window._hudPollStop = () => {};\n${script}</script></body></html>`,
-  );
-  return dir;
-}
-
-async function measure(display, showHud, pageDir) {
+async function measure(display, { showHud, hideMain = false, web = false }) {
   const root = await mkdtemp(join(tmpdir(), 'tavro-hud-bench-'));
   const dirs = { root, home: root, data: join(root, 'data'), runtime: join(root, 'runtime') };
   await mkdir(dirs.runtime, { recursive: true, mode: 0o700 });
   const env = { ...process.env, DISPLAY: display, HOME: root, XDG_RUNTIME_DIR: dirs.runtime, TAVRO_DATA_DIR: dirs.data, TAVRO_TEST_HOOKS: '1' };
   delete env.DBUS_SESSION_BUS_ADDRESS;
-  if (pageDir) env.TAVRO_PAGE_DIR = pageDir;
-  else delete env.TAVRO_PAGE_DIR;
+  delete env.TAVRO_PAGE_DIR;
+  if (web) env.TAVRO_HUD_WEB = '1';
+  else delete env.TAVRO_HUD_WEB;
   const child = spawn(TAVRO, [], { env, stdio: ['ignore', 'pipe', 'ignore'] });
   let out = '';
   child.stdout.setEncoding('utf8').on('data', (c) => (out += c));
   while (!out.includes('main page painted')) await new Promise((r) => setTimeout(r, 100));
   await new Promise((r) => setTimeout(r, 2500)); // start-up work over (the HUD is hidden at 1.5 s)
+  if (hideMain) {
+    await tellInstance(dirs, 'close'); // hides it (tray_on_close is "true" by default)
+    while (!/main window (hidden|minimised)/.test(out)) await new Promise((r) => setTimeout(r, 100));
+  }
   if (showHud) {
     await tellInstance(dirs, 'toggle-hud');
     await new Promise((r) => setTimeout(r, 2000));
@@ -96,21 +77,21 @@ async function measure(display, showHud, pageDir) {
 
 const x = await startXvfb();
 try {
-  // The four runs go side by side: each has its own instance, and the machine has cores to spare.
-  const bare = {};
-  for (const [name, script] of Object.entries(BARE_PAGES)) bare[name] = await barePages(script);
-  const [visible, hidden, barePoll, bareDot] = await Promise.all([
-    measure(x.display, true),
-    measure(x.display, false),
-    measure(x.display, true, bare['bare poll']),
-    measure(x.display, true, bare['bare dot']),
+  // The runs go side by side: each has its own instance, and the machine has cores to spare.
+  const [nativeAlone, nativeWithMain, web, hidden] = await Promise.all([
+    measure(x.display, { showHud: true, hideMain: true }),
+    measure(x.display, { showHud: true }),
+    measure(x.display, { showHud: true, web: true }),
+    measure(x.display, { showHud: false }),
   ]);
-  for (const dir of Object.values(bare)) await rm(dir, { recursive: true, force: true });
-  console.log(`HUD visible, polling at 1 Hz: ${visible.toFixed(2)}% of one core over ${SECONDS} s (target: at most 1%)`);
-  console.log(`HUD hidden (peer):            ${hidden.toFixed(2)}% of one core`);
-  console.log(`ratio visible/hidden: ${(visible / Math.max(hidden, 0.01)).toFixed(2)}`);
-  console.log(`web view floor, bare poll (get_stats and one text a second): ${barePoll.toFixed(2)}% of one core`);
-  console.log(`web view floor, bare dot (one 8 px dot, 4 frames a second):  ${bareDot.toFixed(2)}% of one core`);
+  const pct = (v) => `${v.toFixed(2)}% of one core`;
+  console.log(`over ${SECONDS} s, Tavro and all its child processes:`);
+  console.log(`native HUD visible, polling at 1 Hz, main window hidden:      ${pct(nativeAlone)} (target: at most 1%)`);
+  console.log(`native HUD visible, polling at 1 Hz, main window shown, idle: ${pct(nativeWithMain)} (target: at most 1%)`);
+  console.log(`web-view HUD visible, polling at 1 Hz, main window shown:     ${pct(web)} (reference)`);
+  console.log(`HUD hidden, main window shown:                                ${pct(hidden)} (reference)`);
+  console.log(`ratio native/web (main window shown): ${(nativeWithMain / Math.max(web, 0.01)).toFixed(2)}`);
+  console.log(`the native HUD's own share (shown minus hidden): ${(nativeWithMain - hidden).toFixed(2)}% of one core`);
 } finally {
   await x.stop();
 }

@@ -63,6 +63,7 @@ AgentAPI::AgentAPI(AppServices services) : services_(std::move(services)), pendi
   add_scan_methods();
   add_monitor_methods();
   add_hud_methods();
+  add_own_usage_methods();
   methods_.add("get_ai_status", {}, [this](const MethodArgs&) { return model_->get_ai_status(); });
   add_chat();
   add_assistant_methods();

@@ -76,6 +76,8 @@ class AgentAPI {
   // The HUD window, once it exists: the HUD facade and the HUD operations act on it.
   void attach_hud(monitor::HudWindowOps& window);
   monitor::HudSystem& hud_system() { return *hud_system_; }
+  monitor::MonitorHudAPI& hud_api() { return *hud_api_; }
+  const platform::Environment& environment() const { return services_.platform.env; }
 
   // Binds the facade to the main window (the push target) and starts its background threads.
   // For the entry routine only; it is not a bridge method.
@@ -111,6 +113,7 @@ class AgentAPI {
   void add_scan_methods();
   void add_monitor_methods();
   void add_hud_methods();
+  void add_own_usage_methods();
   void add_chat();
   void make_assistant_parts();
   void add_assistant_methods();

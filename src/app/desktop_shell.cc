@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "base/file_text.h"
 #include "launcher/floating_launcher.h"
 #include "monitor/hud_system.h"
 #include "storage/database.h"
@@ -13,6 +14,17 @@ namespace {
 constexpr int kHudWidth = 400;
 constexpr int kHudHeight = 530;
 constexpr int kHudMargin = 16;
+
+platform::WindowSpec hud_window_spec() {
+  platform::WindowSpec spec;
+  spec.title = monitor::HUD_TITLE;
+  spec.width = kHudWidth;
+  spec.height = kHudHeight;
+  spec.resizable = false;
+  spec.background = "#0D1117";
+  spec.hidden = true;
+  return spec;
+}
 }  // namespace
 
 DesktopShell::DesktopShell(platform::Desktop& desktop, AgentAPI& api, storage::Database& db, Pages pages,
@@ -59,18 +71,72 @@ void DesktopShell::start() {
       .minimize = [this] { desktop_.post([this] { if (main_ && !quitting_) main_->minimize(); }); },
   });
 
-  platform::WindowSpec hud_spec;
-  hud_spec.title = "Tavro Monitor";
-  hud_spec.width = kHudWidth;
-  hud_spec.height = kHudHeight;
-  hud_spec.resizable = false;
-  hud_spec.background = "#0D1117";
-  hud_spec.hidden = true;
+  start_hud();
+  start_tray();
+  start_launcher();
+}
+
+
+// The HUD draws itself natively: a web view repainting once a second costs more processor time
+// than a monitor may. Its polling runs here, once a second while it is on screen.
+void DesktopShell::start_hud() {
+  if (api_.environment().get("TAVRO_HUD_WEB").value_or("") != "1") hud_view_ = desktop_.create_hud_view(hud_window_spec());
+  if (!hud_view_) {
+    start_web_hud();
+    return;
+  }
+  hud_view_ops_ = std::make_unique<HudWindow<platform::HudView>>(desktop_, *hud_view_);
+  hud_poll_ = std::make_unique<HudWindowPoll>(
+      [this] { return hud_stats(); },
+      [this](const platform::HudScene& scene) {
+        desktop_.post([this, scene] {
+          if (hud_view_) hud_view_->show_scene(scene);
+        });
+      },
+      "/");
+  hud_view_->on_shown = [this] {
+    hud_view_ops_->note_shown();
+    desktop_.post([this] { place_hud(); }, 300);
+  };
+  hud_view_->on_hidden = [this] {
+    hud_view_ops_->note_hidden();
+    hud_view_->set_polling(false);
+    hud_poll_->stop();
+  };
+  hud_view_->on_closing = [this] {
+    hud_view_->set_polling(false);
+    hud_poll_->stop();
+    return hud_view_ops_->closing_allowed();
+  };
+  api_.attach_hud(*hud_view_ops_);
+  desktop_.post(
+      [this] {
+        hud_view_ops_->hide();
+        test_hook("hud hidden at start");
+      },
+      1500);
+}
+
+// Test hook: with TAVRO_TEST_HUD_STATS naming a file, the HUD shows the record in that file
+// (read again at every poll) instead of the machine's figures.
+Json DesktopShell::hud_stats() {
+  if (test_hooks_) {
+    if (const auto file = api_.environment().get("TAVRO_TEST_HUD_STATS"); file && !file->empty()) {
+      const auto text = read_file_text(*file);
+      if (!text) return Json{{"error", "no scripted stats"}};
+      return Json::parse(*text, nullptr, false);
+    }
+  }
+  return api_.hud_api().get_stats();
+}
+
+void DesktopShell::start_web_hud() {
+  platform::WindowSpec hud_spec = hud_window_spec();
   hud_spec.html = pages_.hud;
   hud_spec.channel = "tavro_hud";
   hud_spec.share_process_with = main_.get();
   hud_ = desktop_.create_window(hud_spec);
-  hud_ops_ = std::make_unique<HudWindow>(desktop_, *hud_);
+  hud_ops_ = std::make_unique<HudWindow<platform::WebWindow>>(desktop_, *hud_);
   connect_window_bridge(
       [this](std::string method, Json args, std::function<void(CallResult)> done) {
         api_.call_hud_async(std::move(method), std::move(args), std::move(done));
@@ -88,9 +154,6 @@ void DesktopShell::start() {
   api_.attach_hud(*hud_ops_);
   // Never left showing at start-up.
   desktop_.post([this] { hud_ops_->hide(); }, 1500);
-
-  start_tray();
-  start_launcher();
 }
 
 void DesktopShell::start_launcher() {
@@ -128,6 +191,14 @@ void DesktopShell::show_launcher() {
 }
 
 void DesktopShell::place_hud() {
+  if (hud_view_) {
+    if (!hud_view_->visible()) return;
+    monitor::_set_topmost(*hud_view_ops_);
+    monitor::_position_top_right(*hud_view_ops_, kHudWidth, kHudHeight, kHudMargin);
+    hud_view_->set_polling(true);
+    hud_poll_->start();
+    return;
+  }
   if (!hud_->visible()) return;
   monitor::_set_topmost(*hud_ops_);
   monitor::_position_top_right(*hud_ops_, kHudWidth, kHudHeight, kHudMargin);
@@ -183,6 +254,12 @@ void DesktopShell::handle_request(const std::string& request) {
       for (const platform::TrayItem& item : tray_items_)
         if (item.action && item.label == request.substr(5)) item.action();
       desktop_.post([this] { report_page(); });
+    } else if (test_hooks_ && request == "hud-repaints" && hud_view_) {
+      test_hook("hud repaints " + hud_view_->repaints_for_testing());
+    } else if (test_hooks_ && request == "hud-polls" && hud_poll_) {
+      test_hook("hud polls " + std::to_string(hud_poll_->polls()));
+    } else if (test_hooks_ && request == "hud-drawn" && hud_view_) {
+      test_hook("hud drawn " + hud_view_->drawn_for_testing());
     } else if (test_hooks_ && request == "state") {
       test_hook(std::string("main window ") + (main_ && main_->visible() ? "visible" : "hidden"));
       if (launcher_ && launcher_->has_window())

@@ -8,6 +8,7 @@
 #include "app/agent_api.h"
 #include "app/desktop_bridge.h"
 #include "app/hud_window.h"
+#include "app/hud_window_poll.h"
 #include "platform/desktop.h"
 
 namespace tavro::storage {
@@ -41,14 +42,19 @@ class DesktopShell {
   void quit_all();
 
   platform::WebWindow* main_window() { return main_.get(); }
+  // The HUD's web window: only when the HUD shows its page instead of drawing natively
+  // (TAVRO_HUD_WEB=1, which the HUD's cost benchmark measures it with).
   platform::WebWindow* hud_window() { return hud_.get(); }
 
  private:
   void show_main();
   void start_tray();
+  void start_hud();
+  void start_web_hud();
   void start_launcher();
   void show_launcher();
   void place_hud();
+  Json hud_stats();
   bool on_main_closing();
   void test_hook(const std::string& line) const;
   void report_page();
@@ -61,7 +67,10 @@ class DesktopShell {
   std::unique_ptr<platform::WebWindow> main_;
   std::unique_ptr<platform::WebWindow> hud_;
   std::unique_ptr<WindowPushTarget> main_push_;
-  std::unique_ptr<HudWindow> hud_ops_;
+  std::unique_ptr<HudWindow<platform::WebWindow>> hud_ops_;
+  std::unique_ptr<platform::HudView> hud_view_;
+  std::unique_ptr<HudWindow<platform::HudView>> hud_view_ops_;
+  std::unique_ptr<HudWindowPoll> hud_poll_;
   std::vector<platform::TrayItem> tray_items_;  // kept for the test hook, tray or not
   std::shared_ptr<launcher::FloatingLauncher> launcher_;
   bool tray_started_ = false;

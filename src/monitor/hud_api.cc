@@ -67,6 +67,17 @@ MonitorHudAPI::NetRates MonitorHudAPI::network_rates(std::chrono::steady_clock::
   return rates;
 }
 
+Json MonitorHudAPI::clock_ghz(std::chrono::steady_clock::time_point now) {
+  std::lock_guard lock(clock_mutex_);
+  if (ghz_taken_ && now - *ghz_taken_ < HUD_CLOCK_EVERY) return ghz_;
+  ghz_ = nullptr;
+  if (const auto freq = src_.metrics.read_cpu_frequency(); freq && freq->current_mhz > 0.0) {
+    ghz_ = round_to(freq->current_mhz / 1000.0, 2);
+  }
+  ghz_taken_ = now;
+  return ghz_;
+}
+
 Json MonitorHudAPI::read_stats() {
   const double cpu = take(cpu_.read()).total;
   const platform::MemoryStatus memory = take(src_.metrics.read_memory());
@@ -75,10 +86,7 @@ Json MonitorHudAPI::read_stats() {
 
   const NetRates net = network_rates(now);
 
-  Json ghz = nullptr;
-  if (const auto freq = src_.metrics.read_cpu_frequency(); freq && freq->current_mhz > 0.0) {
-    ghz = round_to(freq->current_mhz / 1000.0, 2);
-  }
+  const Json ghz = clock_ghz(now);
   const auto boot = take(src_.stats.read_boot_time());
   const auto up = std::chrono::duration_cast<std::chrono::seconds>(src_.clock.now() - boot).count();
 

@@ -20,6 +20,9 @@ namespace tavro::monitor {
 // Network rates are measured over at least this long, so that two polls close together do not
 // turn a few bytes into a burst.
 inline constexpr std::chrono::milliseconds HUD_NET_MIN_INTERVAL{500};
+// The processor clock is read again at most this often: reading it (/proc/cpuinfo where there is
+// no cpufreq) costs more than all the other figures together, and asks every core for its clock.
+inline constexpr std::chrono::seconds HUD_CLOCK_EVERY{5};
 
 struct HudSources {
   const platform::MetricsSource& metrics;
@@ -49,6 +52,7 @@ class MonitorHudAPI {
     double down_kbs = 0.0;
   };
   Json read_stats();
+  Json clock_ghz(std::chrono::steady_clock::time_point now);
   NetRates network_rates(std::chrono::steady_clock::time_point now);
 
   HudSources src_;
@@ -60,6 +64,10 @@ class MonitorHudAPI {
   std::uint64_t net_sent_ = 0;
   std::uint64_t net_received_ = 0;
   std::optional<std::chrono::steady_clock::time_point> net_taken_;  // absent: no baseline yet
+
+  std::mutex clock_mutex_;
+  Json ghz_ = nullptr;
+  std::optional<std::chrono::steady_clock::time_point> ghz_taken_;
 };
 
 }  // namespace tavro::monitor

@@ -10,22 +10,35 @@ namespace tavro::monitor {
 std::vector<double> ProcessCpuTracker::measure(const std::vector<platform::ProcessSample>& samples,
                                                std::chrono::steady_clock::time_point now) {
   std::vector<double> shares(samples.size(), 0.0);
-  std::unordered_map<int, Seen> seen;
-  seen.reserve(samples.size());
   std::lock_guard lock(mutex_);
+  next_.clear();
+  next_.reserve(samples.size());
+  // Listings come in pid order, so the last poll's figures are found by walking along.
+  const bool ordered = std::is_sorted(samples.begin(), samples.end(),
+                                      [](const auto& a, const auto& b) { return a.pid < b.pid; });
+  std::size_t j = 0;
   for (std::size_t i = 0; i < samples.size(); ++i) {
     const platform::ProcessSample& s = samples[i];
     if (!s.cpu_seconds) continue;
-    const auto before = last_.find(s.pid);
+    const Seen* before = nullptr;
+    if (ordered) {
+      while (j < last_.size() && last_[j].pid < s.pid) ++j;
+      if (j < last_.size() && last_[j].pid == s.pid) before = &last_[j];
+    } else {
+      const auto it = std::find_if(last_.begin(), last_.end(), [&](const Seen& x) { return x.pid == s.pid; });
+      if (it != last_.end()) before = &*it;
+    }
     // A different start means the pid now belongs to another process.
-    if (before != last_.end() && before->second.start_mark == s.start_mark) {
-      const double elapsed = std::chrono::duration<double>(now - before->second.at).count();
-      const double used = *s.cpu_seconds - before->second.cpu_seconds;
+    if (before && before->start_mark == s.start_mark) {
+      const double elapsed = std::chrono::duration<double>(now - before->at).count();
+      const double used = *s.cpu_seconds - before->cpu_seconds;
       if (elapsed > 0.0 && used > 0.0) shares[i] = used / elapsed * 100.0;
     }
-    seen[s.pid] = Seen{s.start_mark, *s.cpu_seconds, now};
+    next_.push_back(Seen{s.pid, s.start_mark, *s.cpu_seconds, now});
   }
-  last_ = std::move(seen);
+  if (!ordered)
+    std::sort(next_.begin(), next_.end(), [](const Seen& a, const Seen& b) { return a.pid < b.pid; });
+  last_.swap(next_);
   return shares;
 }
 

@@ -27,12 +27,16 @@ class ProcessCpuTracker {
 
  private:
   struct Seen {
+    int pid = 0;
     std::uint64_t start_mark = 0;
     double cpu_seconds = 0.0;
     std::chrono::steady_clock::time_point at;
   };
   std::mutex mutex_;
-  std::unordered_map<int, Seen> last_;  // by pid
+  // By pid, as listings come; both kept from one poll to the next, so that a steady poll
+  // allocates nothing per process.
+  std::vector<Seen> last_;
+  std::vector<Seen> next_;
 };
 
 // The first `chars` characters (code points) of a name, decoded as UTF-8 with invalid bytes

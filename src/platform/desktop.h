@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "platform/hud_view.h"
 #include "platform/launcher_surface.h"
 
 namespace tavro::platform {
@@ -95,6 +96,9 @@ class Desktop {
   // Connects to the display; fails with the reason when there is none.
   virtual Result<void> open_display() = 0;
   virtual std::unique_ptr<WebWindow> create_window(const WindowSpec& spec) = 0;
+  // The HUD's natively drawn window (title, size, background and hidden of the spec); absent
+  // where the desktop has none, and the HUD then shows its page in a web window.
+  virtual std::unique_ptr<HudView> create_hud_view(const WindowSpec& /*spec*/) { return nullptr; }
   // The tray icon with its menu; the first item is what a click on the icon runs. Fails with
   // the reason when the desktop has no tray.
   virtual Result<void> create_tray(const std::string& id, const std::string& tooltip, const std::string& icon,

@@ -19,6 +19,7 @@ struct ProcessSample {
   std::uint64_t start_mark = 0;
   std::optional<double> cpu_seconds;  // user + system time so far; absent when refused
   std::optional<std::int64_t> resident_bytes;  // absent when refused
+  int parent_pid = 0;  // 0 when not known
 };
 
 // Cumulative bytes of every network interface of the machine since boot.
@@ -36,6 +37,8 @@ class ProcessStats {
   virtual Result<std::vector<ProcessSample>> list_processes() const = 0;
   virtual Result<NetworkCounters> read_network_counters() const = 0;
   virtual Result<std::chrono::system_clock::time_point> read_boot_time() const = 0;
+  // The pid of this program; 0 where it cannot be told.
+  virtual int own_pid() const { return 0; }
 };
 
 }  // namespace tavro::platform

@@ -176,4 +176,29 @@ describe('the Monitor section', () => {
       await context.close();
     }
   });
+
+  // In browser mode Tavro is the backend process alone (the browser is not its child).
+  test('shows what Tavro itself uses, in both languages', async () => {
+    const { page, context, problems } = await openMonitor(env);
+    try {
+      await page.waitForSelector('#own-processes tbody tr');
+      const rows = await page.$$eval('#own-processes tbody tr', (trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent)));
+      assert.equal(rows[0][0], 'tavro');
+      assert.match(rows[0][1], /^[\d.,]+% of one core$/);
+      const mb = Number(rows[0][2].replace(/[^\d]/g, ''));
+      assert.ok(mb > 1 && mb < 2000, `resident memory of the backend: ${rows[0][2]}`);
+      assert.match(await page.textContent('#own-cpu'), /% of one core$/);
+      await screenshot(page, 'monitor-own-usage');
+      await env.backend.call('save_settings', { language: 'ja' });
+      await page.reload();
+      await waitForShell(page);
+      await page.click('.sidebar .nav-item[data-page="monitor"]');
+      await waitForText(page, '#monitor-own-card', 'Tavro 自身の使用量');
+      await waitForText(page, '#own-cpu', '1 コアの');
+      await env.backend.call('save_settings', { language: 'en' });
+      assert.deepEqual(problems.errors, []);
+    } finally {
+      await context.close();
+    }
+  });
 });

@@ -23,6 +23,7 @@ class FakeProcessStats final : public platform::ProcessStats {
   Result<std::chrono::system_clock::time_point> boot =
       std::chrono::system_clock::time_point{std::chrono::seconds{1'700'000'000}};
   bool processes_throw = false;
+  int self = 0;  // own_pid()
 
   mutable std::atomic<int> network_reads{0};
 
@@ -40,6 +41,7 @@ class FakeProcessStats final : public platform::ProcessStats {
     return now;
   }
   Result<std::chrono::system_clock::time_point> read_boot_time() const override { return boot; }
+  int own_pid() const override { return self; }
 
  private:
   mutable std::mutex mutex_;

@@ -110,10 +110,22 @@ TEST_F(HudStats, ClockIsNullWithoutAFrequency) {
   const Result<platform::CpuFrequency> none[] = {fail("no cpufreq"), platform::CpuFrequency{0.0, 0.0, 0.0}};
   for (std::size_t i = 0; i < std::size(none); ++i) {
     metrics.freq = none[i];
+    clock.advance(HUD_CLOCK_EVERY);
     const Json s = api.get_stats();
     ASSERT_FALSE(s.contains("error")) << i;
     EXPECT_TRUE(s["ghz"].is_null()) << i;
   }
+}
+
+// The clock is read again only every 5 s: reading it costs more than all the other figures.
+TEST_F(HudStats, ClockIsReadAgainEveryFiveSeconds) {
+  metrics.freq = platform::CpuFrequency{2000.0, 0.0, 0.0};
+  EXPECT_EQ(api.get_stats()["ghz"], 2.0);
+  metrics.freq = platform::CpuFrequency{3000.0, 0.0, 0.0};
+  clock.advance(HUD_CLOCK_EVERY - 1ms);
+  EXPECT_EQ(api.get_stats()["ghz"], 2.0);
+  clock.advance(1ms);
+  EXPECT_EQ(api.get_stats()["ghz"], 3.0);
 }
 
 TEST_F(HudStats, FailedReadingGivesOnlyTheError) {

@@ -19,9 +19,10 @@ namespace fs = std::filesystem;
 
 // A /proc/[pid]/stat line: the fields after the name up to rsslim, with the given CPU ticks,
 // start and resident pages. Priority and nice are negative, as for a real-time task.
-std::string stat_line(int pid, const std::string& name, int utime, int stime, long start, long rss) {
+std::string stat_line(int pid, const std::string& name, int utime, int stime, long start, long rss, int threads = 4) {
   return std::to_string(pid) + " (" + name + ") S 1 " + std::to_string(pid) + " " + std::to_string(pid) +
-         " 0 -1 4194560 1200 0 3 0 " + std::to_string(utime) + " " + std::to_string(stime) + " 0 0 -2 -5 4 0 " +
+         " 0 -1 4194560 1200 0 3 0 " + std::to_string(utime) + " " + std::to_string(stime) + " 0 0 -2 -5 " +
+         std::to_string(threads) + " 0 " +
          std::to_string(start) + " 987654321 " + std::to_string(rss) + " 18446744073709551615 1 1 0 0 0 0 0\n";
 }
 
@@ -134,6 +135,50 @@ TEST(LinuxProcessStats, SeesThisProcessOnTheRealSystem) {
   const auto boot = stats.read_boot_time();
   ASSERT_TRUE(boot);
   EXPECT_LT(*boot, std::chrono::system_clock::now());
+}
+
+// What a listing reads again: the folder only after a start (the last pid of loadavg moved), the
+// stat line of a single-threaded process only when its run time moved, a busy or many-threaded
+// one's every time.
+TEST(LinuxProcessStats, ListingsReadOnlyWhatChanged) {
+  fakes::TempDir tmp;
+  const fs::path proc = tmp / "proc";
+  const auto process = [&](int pid, int ticks, int threads, const char* run_ns) {
+    fakes::write_text_file(proc / std::to_string(pid) / "stat", stat_line(pid, "p" + std::to_string(pid), ticks, 0, 5, 1, threads));
+    fakes::write_text_file(proc / std::to_string(pid) / "schedstat", std::string(run_ns) + " 0 1\n");
+    for (int t = 0; t < threads; ++t) fs::create_directories(proc / std::to_string(pid) / "task" / std::to_string(pid + t));
+  };
+  process(10, 100, 1, "5000");  // one thread
+  process(20, 100, 3, "5000");  // three threads: its main thread's run time says nothing of the others
+  fakes::write_text_file(proc / "loadavg", "0.00 0.00 0.00 1/100 20\n");
+  const LinuxProcessStats stats(proc, ProcUnits{100, 4096});
+  const auto cpu_of = [&](int pid) {
+    const auto list = stats.list_processes();
+    EXPECT_TRUE(list);
+    for (const auto& p : *list)
+      if (p.pid == pid) return p.cpu_seconds.value_or(-1);
+    return -2.0;
+  };
+  ASSERT_EQ(cpu_of(10), 1.0);
+
+  // The figures move but the run time does not: the single-threaded one keeps its last figures.
+  fakes::write_text_file(proc / "10/stat", stat_line(10, "p10", 300, 0, 5, 1, 1));
+  fakes::write_text_file(proc / "20/stat", stat_line(20, "p20", 300, 0, 5, 1, 3));
+  EXPECT_EQ(cpu_of(10), 1.0);
+  EXPECT_EQ(cpu_of(20), 3.0);
+  // Its run time moved: read again.
+  fakes::write_text_file(proc / "10/schedstat", "9000 0 2\n");
+  EXPECT_EQ(cpu_of(10), 3.0);
+  // A second thread: read every time from now on.
+  fs::create_directories(proc / "10/task/11");
+  fakes::write_text_file(proc / "10/stat", stat_line(10, "p10", 400, 0, 5, 1, 2));
+  EXPECT_EQ(cpu_of(10), 4.0);
+
+  // A new process is found once the last pid given out has moved.
+  process(30, 700, 1, "1");
+  EXPECT_EQ(cpu_of(30), -2.0);
+  fakes::write_text_file(proc / "loadavg", "0.00 0.00 0.00 1/100 30\n");
+  EXPECT_EQ(cpu_of(30), 7.0);
 }
 
 std::size_t open_descriptors() {

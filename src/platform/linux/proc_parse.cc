@@ -99,11 +99,12 @@ std::optional<StatFigures> figures_from_stat(std::string_view stat) {
     const std::size_t end = std::min(rest.find(' '), rest.size());
     const std::string_view word = rest.substr(0, end);
     rest.remove_prefix(end);
-    if (number != 14 && number != 15 && number != 22 && number != 24) continue;
+    if (number != 4 && number != 14 && number != 15 && number != 20 && number != 22 && number != 24) continue;
     const auto [ptr, ec] = std::from_chars(word.data(), word.data() + word.size(), fields[number]);
     if (ec != std::errc() || ptr != word.data() + word.size()) return std::nullopt;
   }
-  return StatFigures{std::move(*name), fields[14], fields[15], fields[22], static_cast<std::int64_t>(fields[24])};
+  return StatFigures{std::move(*name), fields[14], fields[15], fields[22], static_cast<std::int64_t>(fields[24]),
+                     fields[20], static_cast<int>(fields[4])};
 }
 
 std::optional<std::string> long_name_from_cmdline(std::string_view cmdline, std::string_view comm) {

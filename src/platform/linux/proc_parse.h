@@ -29,6 +29,8 @@ struct StatFigures {
   std::uint64_t system_ticks = 0;
   std::uint64_t start_ticks = 0;  // since boot
   std::int64_t resident_pages = 0;
+  std::uint64_t threads = 0;
+  int parent_pid = 0;
 };
 std::optional<StatFigures> figures_from_stat(std::string_view stat);
 // The kernel keeps only the first 15 bytes of a program's name; when `comm` is that cut form, the

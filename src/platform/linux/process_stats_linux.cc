@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -107,89 +108,170 @@ LinuxProcessStats::LinuxProcessStats(fs::path proc_root, ProcUnits units)
     : proc_(std::move(proc_root)), units_(units), max_open_(open_file_allowance()) {}
 
 LinuxProcessStats::~LinuxProcessStats() {
-  for (const auto& [pid, fd] : stat_files_) ::close(fd);
+  for (Tracked& t : tracked_) close_files(t);
 }
 
-// The stat line of `pid`: from its file kept open since the last listing when there is one,
-// else from a fresh open, kept for the next listing while the allowance lasts.
-std::optional<std::string_view> LinuxProcessStats::read_stat(int root, int pid, std::string& buffer,
-                                                             std::unordered_map<int, int>& kept) const {
-  if (const auto open = stat_files_.find(pid); open != stat_files_.end()) {
-    const int fd = open->second;
-    stat_files_.erase(open);
-    if (const auto text = read_whole(fd, buffer)) {
-      kept.emplace(pid, fd);
-      return text;
-    }
-    ::close(fd);  // that process has ended; the pid may belong to a new one
+void LinuxProcessStats::close_files(Tracked& t) const {
+  for (int* fd : {&t.stat_fd, &t.sched_fd, &t.task_fd}) {
+    if (*fd < 0) continue;
+    ::close(*fd);
+    *fd = -1;
+    --open_;
   }
-  const int fd = open_at(root, pid, "stat");
+}
+
+// The pid the kernel gave out last (the last field of /proc/loadavg); absent when unreadable.
+std::optional<std::uint64_t> LinuxProcessStats::last_pid() const {
+  char text[128];
+  const int fd = ::open((proc_ / "loadavg").c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  const auto text = read_whole(fd, buffer);
-  if (text && kept.size() < max_open_) {
-    kept.emplace(pid, fd);
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0) return std::nullopt;
+  std::string_view line(text, static_cast<std::size_t>(n));
+  while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.remove_suffix(1);
+  const std::size_t space = line.rfind(' ');
+  if (space == std::string_view::npos) return std::nullopt;
+  std::uint64_t pid = 0;
+  const auto [ptr, ec] = std::from_chars(line.data() + space + 1, line.data() + line.size(), pid);
+  if (ec != std::errc() || ptr != line.data() + line.size()) return std::nullopt;
+  return pid;
+}
+
+// The stat line of the process, into its record: from its open file, else from a fresh open.
+// False when the process has ended.
+bool LinuxProcessStats::read_stat(int root, Tracked& t, std::string& buffer) const {
+  std::optional<std::string_view> text;
+  if (t.stat_fd >= 0) {
+    text = read_whole(t.stat_fd, buffer);
   } else {
-    ::close(fd);
+    text = read_at(root, t.pid, "stat", buffer);
   }
-  return text;
+  if (!text) return false;
+  auto figures = proc::figures_from_stat(*text);
+  if (!figures) return false;
+  // An open file stays tied to its process, so a changed start means a fresh open found a new
+  // process under the pid.
+  if (t.sample.start_mark != 0 && figures->start_ticks != t.sample.start_mark) return false;
+  const double tick = 1.0 / static_cast<double>(units_.ticks_per_second);
+  t.sample.pid = t.pid;
+  t.sample.start_mark = figures->start_ticks;
+  t.sample.parent_pid = figures->parent_pid;
+  t.sample.cpu_seconds = static_cast<double>(figures->user_ticks + figures->system_ticks) * tick;
+  t.sample.resident_bytes = figures->resident_pages * units_.page_size;
+  t.threads = figures->threads;
+  if (figures->name != t.cut_name || t.sample.name.empty()) {
+    t.cut_name = std::move(figures->name);
+    t.sample.name = t.cut_name;
+    // The kernel keeps 15 bytes of a name; the program's file name in cmdline has it whole.
+    if (t.cut_name.size() == 15) {
+      if (const auto cmdline = read_at(root, t.pid, "cmdline", buffer)) {
+        if (auto whole = proc::long_name_from_cmdline(*cmdline, t.cut_name)) t.sample.name = std::move(*whole);
+      }
+    }
+  }
+  // A single-threaded process can be checked cheaply from now on.
+  if (t.threads == 1 && t.sched_fd < 0 && open_ + 2 <= max_open_) {
+    t.sched_fd = open_at(root, t.pid, "schedstat");
+    t.task_fd = t.sched_fd >= 0 ? ::openat(root, (std::to_string(t.pid) + "/task").c_str(),
+                                           O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                : -1;
+    open_ += static_cast<std::size_t>(t.sched_fd >= 0) + static_cast<std::size_t>(t.task_fd >= 0);
+    t.run_ns = run_time(t, buffer);
+  }
+  return true;
+}
+
+// The run time of a process's main thread so far, in ns, from its open schedstat.
+std::optional<std::uint64_t> LinuxProcessStats::run_time(const Tracked& t, std::string& buffer) const {
+  if (t.sched_fd < 0) return std::nullopt;
+  const auto text = read_whole(t.sched_fd, buffer);
+  if (!text) return std::nullopt;
+  std::uint64_t ns = 0;
+  const auto [ptr, ec] = std::from_chars(text->data(), text->data() + text->size(), ns);
+  if (ec != std::errc()) return std::nullopt;
+  return ns;
+}
+
+bool LinuxProcessStats::track_new(int root, int pid, Tracked& t, std::string& buffer) const {
+  t = Tracked{};
+  t.pid = pid;
+  if (open_ < max_open_) {
+    t.stat_fd = open_at(root, pid, "stat");
+    if (t.stat_fd < 0) return false;  // ended meanwhile
+    ++open_;
+  }
+  if (!read_stat(root, t, buffer)) {
+    close_files(t);
+    return false;
+  }
+  return true;
+}
+
+// This listing's figures of a process of the last one; false when it has ended.
+bool LinuxProcessStats::refresh(int root, Tracked& t, std::string& buffer) const {
+  if (t.threads == 1 && t.sched_fd >= 0 && t.task_fd >= 0) {
+    const auto run_ns = run_time(t, buffer);
+    if (!run_ns) return false;  // ended
+    struct stat task {};
+    // Two links of its own and one per thread: still one thread, and it has not run since.
+    const bool alone = ::fstat(t.task_fd, &task) == 0 && task.st_nlink == 3;
+    if (alone && t.run_ns && *run_ns == *t.run_ns) return true;
+    t.run_ns = run_ns;
+  }
+  return read_stat(root, t, buffer);
 }
 
 Result<std::vector<ProcessSample>> LinuxProcessStats::list_processes() const {
   DIR* dir = ::opendir(proc_.c_str());
   if (!dir) return fail("Process list unavailable: " + std::string(std::strerror(errno)));
-  std::vector<int> pids;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (const auto pid = pid_of(entry->d_name)) pids.push_back(*pid);
-  }
-  std::sort(pids.begin(), pids.end());
-
-  // Files are opened relative to the open /proc, and each stat line is read with one call into
-  // one buffer: this runs for every process of the machine once a second.
   const int root = ::dirfd(dir);
-  const double tick = 1.0 / static_cast<double>(units_.ticks_per_second);
-  std::vector<ProcessSample> out;
-  out.reserve(pids.size());
-  std::string buffer;
   std::lock_guard lock(mutex_);
-  LongNames seen;
-  std::unordered_map<int, int> kept;
-  kept.reserve(pids.size());
-  for (const int pid : pids) {
-    const auto stat = read_stat(root, pid, buffer, kept);
-    if (!stat) continue;  // ended meanwhile
-    auto figures = proc::figures_from_stat(*stat);
-    if (!figures) continue;
-    ProcessSample sample;
-    sample.pid = pid;
-    sample.start_mark = figures->start_ticks;
-    sample.cpu_seconds = static_cast<double>(figures->user_ticks + figures->system_ticks) * tick;
-    sample.resident_bytes = figures->resident_pages * units_.page_size;
-    sample.name = std::move(figures->name);
-    if (sample.name.size() == 15) sample.name = long_name(root, sample, buffer, seen);
-    out.push_back(std::move(sample));
+
+  // The folder of processes is read only when something was started since the last reading.
+  const auto last = last_pid();
+  const bool relist = !last || !listed_at_pid_ || *last != *listed_at_pid_;
+  pids_.clear();
+  if (relist) {
+    while (const dirent* entry = ::readdir(dir)) {
+      if (const auto pid = pid_of(entry->d_name)) pids_.push_back(*pid);
+    }
+    std::sort(pids_.begin(), pids_.end());
+    listed_at_pid_ = last;
+  } else {
+    for (const Tracked& t : tracked_) pids_.push_back(t.pid);
   }
+
+  std::string& buffer = buffer_;
+  next_.clear();
+  next_.reserve(pids_.size());
+  std::size_t j = 0;
+  for (const int pid : pids_) {
+    while (j < tracked_.size() && tracked_[j].pid < pid) close_files(tracked_[j++]);  // ended
+    if (j < tracked_.size() && tracked_[j].pid == pid) {
+      Tracked& t = tracked_[j++];
+      if (refresh(root, t, buffer)) {
+        next_.push_back(std::move(t));
+      } else {
+        close_files(t);
+      }
+      continue;
+    }
+    next_.emplace_back();
+    if (!track_new(root, pid, next_.back(), buffer)) next_.pop_back();
+  }
+  while (j < tracked_.size()) close_files(tracked_[j++]);
   ::closedir(dir);
-  for (const auto& [pid, fd] : stat_files_) ::close(fd);  // processes that have ended
-  stat_files_ = std::move(kept);
-  long_names_ = std::move(seen);
+  tracked_.swap(next_);
+  next_.clear();
+
+  std::vector<ProcessSample> out;
+  out.reserve(tracked_.size());
+  for (const Tracked& t : tracked_) out.push_back(t.sample);
   return out;
 }
 
-// The whole name of a process whose name the kernel cut, from its cmdline. A process keeps its
-// program for its life, so the answer is kept while the pid, its start and its cut name stay.
-std::string LinuxProcessStats::long_name(int root, const ProcessSample& sample, std::string& buffer,
-                                         LongNames& seen) const {
-  if (const auto known = long_names_.find(sample.pid);
-      known != long_names_.end() && known->second.start_mark == sample.start_mark && known->second.cut == sample.name) {
-    return seen.emplace(sample.pid, known->second).first->second.whole;
-  }
-  std::string whole = sample.name;
-  if (const auto cmdline = read_at(root, sample.pid, "cmdline", buffer)) {
-    if (auto found = proc::long_name_from_cmdline(*cmdline, sample.name)) whole = std::move(*found);
-  }
-  seen[sample.pid] = LongName{sample.start_mark, sample.name, whole};
-  return whole;
-}
+int LinuxProcessStats::own_pid() const { return static_cast<int>(::getpid()); }
 
 Result<NetworkCounters> LinuxProcessStats::read_network_counters() const {
   const fs::path path = proc_ / "net/dev";

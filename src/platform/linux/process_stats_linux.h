@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
-#include <string_view>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <vector>
 
 #include "platform/process_stats.h"
 
@@ -20,6 +20,15 @@ struct ProcUnits {
 };
 
 // Reads /proc below a root that tests may move to a tree of their own.
+//
+// A live view lists every process once a second, so a listing reads as little as the kernel
+// lets it: the files of each process stay open between listings (reading an open /proc file
+// costs a fraction of finding and opening it); the folder of processes is read again only when
+// a process or thread has been started since (the last pid of /proc/loadavg moved); and a
+// single-threaded process whose run time (schedstat, a few numbers) has not moved keeps its last
+// figures instead of having its stat line (some fifty figures the kernel writes out) read again.
+// The tables are kept from one listing to the next, so a steady listing allocates nothing per
+// process.
 class LinuxProcessStats final : public ProcessStats {
  public:
   explicit LinuxProcessStats(std::filesystem::path proc_root = "/proc", ProcUnits units = ProcUnits::of_system());
@@ -30,31 +39,38 @@ class LinuxProcessStats final : public ProcessStats {
   Result<std::vector<ProcessSample>> list_processes() const override;
   Result<NetworkCounters> read_network_counters() const override;
   Result<std::chrono::system_clock::time_point> read_boot_time() const override;
+  int own_pid() const override;
 
  private:
-  struct LongName {
-    std::uint64_t start_mark = 0;
-    std::string cut;
-    std::string whole;
+  // A process of the last listing, with its files still open (-1 where a file is not kept).
+  struct Tracked {
+    int pid = 0;
+    int stat_fd = -1;
+    int sched_fd = -1;  // schedstat
+    int task_fd = -1;   // the folder of its threads: its link count says how many there are
+    std::uint64_t threads = 0;
+    std::optional<std::uint64_t> run_ns;  // of its main thread, from schedstat
+    std::string cut_name;      // the name as the kernel keeps it
+    ProcessSample sample;
   };
-  using LongNames = std::unordered_map<int, LongName>;  // by pid
-  std::string long_name(int root, const ProcessSample& sample, std::string& buffer, LongNames& seen) const;
-
-  std::optional<std::string_view> read_stat(int root, int pid, std::string& buffer,
-                                            std::unordered_map<int, int>& kept) const;
+  bool refresh(int root, Tracked& t, std::string& buffer) const;
+  bool read_stat(int root, Tracked& t, std::string& buffer) const;
+  bool track_new(int root, int pid, Tracked& t, std::string& buffer) const;
+  void close_files(Tracked& t) const;
+  std::optional<std::uint64_t> run_time(const Tracked& t, std::string& buffer) const;
+  std::optional<std::uint64_t> last_pid() const;
 
   std::filesystem::path proc_;
   ProcUnits units_;
-  // How many stat files stay open between listings (a share of this process's file limit).
+  // How many files stay open between listings (a share of this process's file limit).
   std::size_t max_open_ = 0;
-  mutable std::mutex mutex_;  // the two below, and one listing at a time
-  // Whole names of the processes with a cut name, from the last listing.
-  mutable LongNames long_names_;
-  // The stat files of the processes of the last listing, still open: reading an open file again
-  // costs a fraction of finding and opening it, and the listing runs once a second for every
-  // process of the machine. A file stays tied to its process, so once that process has ended it
-  // reads nothing and is closed, even if a new process was given the same pid.
-  mutable std::unordered_map<int, int> stat_files_;  // pid → descriptor
+  mutable std::mutex mutex_;  // the tables below, and one listing at a time
+  mutable std::vector<Tracked> tracked_;  // by pid
+  mutable std::vector<Tracked> next_;
+  mutable std::vector<int> pids_;
+  mutable std::string buffer_;
+  mutable std::size_t open_ = 0;
+  mutable std::optional<std::uint64_t> listed_at_pid_;  // the last pid when the folder was last read
 };
 
 }  // namespace tavro::platform

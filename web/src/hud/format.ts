@@ -30,16 +30,25 @@ export function statusLevel(cpu: number, ram: number, disk: number): 0 | 1 | 2 {
   return 0;
 }
 
-// Nearest value, ties to even (2.5 → 2, 3.5 → 4), at the given number of decimals.
+// Nearest value, ties to even (2.5 → 2, 3.5 → 4), at the given number of decimals. The tie is
+// decided on the exact binary value, as the native HUD decides it: 1.05 is stored as
+// 1.05000000000000004…, so it rounds to 1.1. toFixed(100) spells out that exact value.
 export function roundEven(x: number, digits = 0): number {
-  const scale = 10 ** digits;
-  const scaled = x * scale;
-  const floor = Math.floor(scaled);
-  const diff = scaled - floor;
-  let whole: number;
-  if (Math.abs(diff - 0.5) < 1e-9) whole = floor % 2 === 0 ? floor : floor + 1;
-  else whole = Math.round(scaled);
-  return whole / scale;
+  if (!Number.isFinite(x)) return x;
+  const exact = Math.abs(x).toFixed(100);
+  const point = exact.indexOf('.');
+  const rest = exact.slice(point + 1 + digits);
+  const kept = Number(exact.slice(0, point + 1 + digits));
+  const unit = 10 ** -digits;
+  let away: boolean;
+  if (rest[0] > '5' || (rest[0] === '5' && /[1-9]/.test(rest.slice(1)))) away = true;
+  else if (rest[0] === '5') {
+    const last = Math.round(kept / unit) % 2;
+    away = last === 1;
+  } else away = false;
+  const magnitude = away ? kept + unit : kept;
+  const rounded = Number(magnitude.toFixed(digits));
+  return x < 0 && rounded !== 0 ? -rounded : rounded;
 }
 
 export function fixed(x: number, digits: number): string {

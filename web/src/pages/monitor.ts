@@ -17,6 +17,7 @@ import {
   type Limits,
   type MonitorData,
 } from './monitor-model';
+import { ownUsageCard, readOwnUsage, type OwnUsage } from './monitor-own';
 import { bar, cardHeader } from './scan-common';
 
 // The Monitor section: live figures polled every 3 s while the section and the window are
@@ -93,6 +94,8 @@ let data: MonitorData | null = null;
 let dataError = '';
 let cores: CoreDetail | null = null;
 let coresError = '';
+let own: OwnUsage | null = null;
+let ownError = '';
 
 let limits: Limits | null = null;
 let limitsError = '';
@@ -125,10 +128,12 @@ export function renderMonitor(node: HTMLElement): void {
         h('button', { type: 'button', class: 'button', id: 'show-hud', onclick: () => void showHud() }, icon('monitor', 18), tr(T.showHud)),
       ),
       h('div', { id: 'monitor-live' }),
+      h('div', { id: 'monitor-own' }),
       h('div', { class: 'monitor-lower' }, h('div', { id: 'monitor-cores' }), h('div', { id: 'monitor-limits' })),
     ),
   );
   paintLive();
+  paintOwn();
   paintCores();
   paintLimits();
   paintStatus();
@@ -165,7 +170,16 @@ async function poll(): Promise<void> {
         dataError = `${tr(T.startFailed)}: ${message(e)}`;
       }
     }
-    const [live, detail] = await Promise.allSettled([AgentAPI.get_monitor_data(), AgentAPI.get_cpu_core_detail()]);
+    const [live, detail, usage] = await Promise.allSettled([
+      AgentAPI.get_monitor_data(),
+      AgentAPI.get_cpu_core_detail(),
+      AgentAPI.get_own_usage(),
+    ]);
+    if (usage.status === 'fulfilled') {
+      const read = readOwnUsage(usage.value);
+      if ('error' in read) ownError = read.error;
+      else [own, ownError] = [read, ''];
+    } else ownError = message(usage.reason);
     if (live.status === 'fulfilled') {
       data = readMonitorData(live.value);
       if (started) dataError = '';
@@ -179,8 +193,14 @@ async function poll(): Promise<void> {
   }
   if (!host?.isConnected) return;
   paintLive();
+  paintOwn();
   paintCores();
   paintStatus();
+}
+
+function paintOwn(): void {
+  const node = host?.querySelector<HTMLElement>('#monitor-own');
+  if (node) replaceChildren(node, ownUsageCard(own, ownError));
 }
 
 async function showHud(): Promise<void> {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/desktop.h"
+#include "platform/linux/desktop/hud_view_gtk.h"
 #include "platform/linux/desktop/desktop_backend.h"
 
 namespace tavro::platform {
@@ -388,6 +389,8 @@ class GtkDesktop final : public Desktop {
   std::unique_ptr<WebWindow> create_window(const WindowSpec& spec) override {
     return std::make_unique<GtkWebWindow>(spec);
   }
+
+  std::unique_ptr<HudView> create_hud_view(const WindowSpec& spec) override { return make_gtk_hud_view(spec); }
 
   Result<std::unique_ptr<LauncherSurface>> create_launcher_surface(const std::string& title, int x, int y, int size,
                                                                    LauncherSurface::Events events) override {
