@@ -14,6 +14,7 @@
 #include "scan/protected_roots.h"
 #include "scan/scan_record.h"
 #include "scan/temp_targets.h"
+#include "scan/tree_removal.h"
 
 namespace tavro::scan {
 
@@ -47,6 +48,7 @@ class SystemScanner {
 
  private:
   DeletionResult delete_one(const std::filesystem::path& path) const;
+  DeletionScope deletion_scope() const;
   std::string env_or(const char* name, const char* fallback_var) const;
 
   platform::Platform& platform_;
