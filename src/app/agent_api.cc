@@ -1,5 +1,6 @@
 #include "app/agent_api.h"
 
+#include "app/file_tools.h"
 #include "app/settings_methods.h"
 #include "app/test_hooks.h"
 #include "assistant/chat_dispatcher.h"
@@ -44,7 +45,13 @@ AgentAPI::AgentAPI(AppServices services) : services_(std::move(services)), pendi
   // The warm-up's hardware preload and the game advisor's specs join through its hooks.
   model_startup_ = std::make_unique<assistant::ModelStartup>(*model_);
 
+  tools_ = std::unique_ptr<FileTools>(new FileTools{
+      files::ProtectedApps(services_.db),
+      files::StartupSwitch(services_.autostart, services_.platform.clock, services_.paths.logs,
+                           services_.paths.data / "startup-backup"),
+      files::BrowserCaches(services_.platform.env, services_.process_stats)});
   add_settings_methods(methods_, services_.db);
+  add_cleanup_methods();
   methods_.add("confirm_action", {{"token", std::nullopt}},
                [this](const MethodArgs& a) { return confirm_action(a.text(0)); });
   add_scan_methods();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/app_services.h"
 #include "app/confirmations.h"
@@ -83,6 +84,8 @@ class AgentAPI {
   void add_monitor_methods();
   void add_hud_methods();
   void add_chat();
+  void add_cleanup_methods();  // cleanup_methods.cc
+  Json run_cleanup(const std::vector<std::string>& paths) const;
 
   AppServices services_;
   MethodTable methods_;
@@ -90,6 +93,7 @@ class AgentAPI {
   PendingConfirmations pending_;
   std::atomic<PushTarget*> window_{nullptr};
   std::unique_ptr<scan::SystemScanner> scanner_;
+  std::unique_ptr<struct FileTools> tools_;  // the files subsystem's services
   std::unique_ptr<scan::ScanService> scans_;
   std::unique_ptr<monitor::Sampler> sampler_;
   std::unique_ptr<monitor::MonitorHudAPI> hud_api_;

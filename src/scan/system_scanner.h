@@ -45,10 +45,12 @@ class SystemScanner {
   SystemInfo get_system_info() const;
   // One entry per path, in the given order; never stops at a failing path.
   std::vector<DeletionResult> cleanup_temp_files(const std::vector<std::filesystem::path>& paths) const;
+  // Where a deletion may act: below the home folder and the temp targets; never the home folder
+  // or the shared temp folder themselves.
+  DeletionScope deletion_scope() const;
 
  private:
   DeletionResult delete_one(const std::filesystem::path& path) const;
-  DeletionScope deletion_scope() const;
   std::string env_or(const char* name, const char* fallback_var) const;
 
   platform::Platform& platform_;
