@@ -155,7 +155,8 @@ Json StartupSwitch::enable_startup(const std::string& name) {
 Json StartupSwitch::list_disabled_startup() const {
   std::lock_guard lock(mutex_);
   Json items = Json::array();
-  for (const auto& [name, fields] : load_record().items()) {
+  const Json record = load_record();
+  for (const auto& [name, fields] : record.items()) {
     Json item = {{"name", name}};
     if (fields.is_object())
       for (const auto& [k, v] : fields.items()) item[k] = v;
