@@ -45,13 +45,11 @@ AgentAPI::AgentAPI(AppServices services) : services_(std::move(services)), pendi
   // The warm-up's hardware preload and the game advisor's specs join through its hooks.
   model_startup_ = std::make_unique<assistant::ModelStartup>(*model_);
 
-  tools_ = std::unique_ptr<FileTools>(new FileTools{
-      files::ProtectedApps(services_.db),
-      files::StartupSwitch(services_.autostart, services_.platform.clock, services_.paths.logs,
-                           services_.paths.data / "startup-backup"),
-      files::BrowserCaches(services_.platform.env, services_.process_stats)});
+  make_file_tools();
   add_settings_methods(methods_, services_.db);
   add_cleanup_methods();
+  add_guarded_methods();
+  add_storage_methods();
   methods_.add("confirm_action", {{"token", std::nullopt}},
                [this](const MethodArgs& a) { return confirm_action(a.text(0)); });
   add_scan_methods();

@@ -84,8 +84,12 @@ class AgentAPI {
   void add_monitor_methods();
   void add_hud_methods();
   void add_chat();
+  void make_file_tools();      // cleanup_methods.cc
   void add_cleanup_methods();  // cleanup_methods.cc
+  void add_guarded_methods();  // guarded_methods.cc
+  void add_storage_methods();  // storage_methods.cc
   Json run_cleanup(const std::vector<std::string>& paths) const;
+  Json close_app(const std::string& name, const std::string& confirm_token);
 
   AppServices services_;
   MethodTable methods_;

@@ -47,6 +47,8 @@ Json AgentAPI::run_cleanup(const std::vector<std::string>& paths) const {
   return Json{{"ok", true}, {"results", list}, {"totalFreed", total}, {"totalFreedFmt", scan::fmt_size(total)}};
 }
 
+void AgentAPI::make_file_tools() { tools_ = std::make_unique<FileTools>(services_, *scanner_); }
+
 void AgentAPI::add_cleanup_methods() {
   methods_.add("quick_temp_scan", {}, [this](const MethodArgs&) {
     Json items = Json::array();

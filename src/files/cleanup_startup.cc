@@ -7,14 +7,13 @@
 #include "base/file_text.h"
 #include "base/local_time.h"
 #include "scan/tables.h"
+#include "files/guarded_result.h"
 
 namespace tavro::files {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-Json result(bool ok, std::string msg) { return Json{{"ok", ok}, {"msg", std::move(msg)}}; }
 
 // Writes the bytes to a new file beside the target and renames it over, so that a crash leaves
 // either the old file or the new one.
@@ -62,7 +61,7 @@ Json StartupSwitch::list_entries() const {
 
 Json StartupSwitch::disable_startup(const std::string& name) {
   if (name.empty() || name.find_first_of(std::string("\\/\0", 3)) != std::string::npos)
-    return result(false, "Invalid name.");
+    return msg_result(false, "Invalid name.");
   std::lock_guard lock(mutex_);
   const platform::AutostartFile* found_file = nullptr;
   const auto entries = autostart_.list_entry_files();
@@ -79,8 +78,8 @@ Json StartupSwitch::disable_startup(const std::string& name) {
   std::optional<Found> found_value;
   if (found_file) found_value = Found{found_file->entry.machine, found_file->entry.command, found_file->file};
   const Found* found = found_value ? &*found_value : nullptr;
-  if (!found) return result(false, "Entry not found in the start-up entries.");
-  if (scan::is_it_managed(name)) return result(false, "IT-managed entry — it stays on.");
+  if (!found) return msg_result(false, "Entry not found in the start-up entries.");
+  if (scan::is_it_managed(name)) return msg_result(false, "IT-managed entry — it stays on.");
   try {
     const fs::path user_dir = autostart_.user_folder();
     const std::string file_name = found->file.filename().string();
@@ -94,7 +93,7 @@ Json StartupSwitch::disable_startup(const std::string& name) {
     if (found->machine) {
       // The machine's file stays untouched; a user file of the same name hides it.
       const fs::path override_file = user_dir / file_name;
-      if (fs::exists(fs::symlink_status(override_file))) return result(false, "A user entry of that file name exists.");
+      if (fs::exists(fs::symlink_status(override_file))) return msg_result(false, "A user entry of that file name exists.");
       entry["override"] = override_file.string();
       record.erase(name);
       record[name] = entry;
@@ -102,42 +101,42 @@ Json StartupSwitch::disable_startup(const std::string& name) {
       write_whole(override_file, hidden_override(name));
     } else {
       const auto bytes = read_file_text(found->file);
-      if (!bytes) return result(false, "Could not read " + found->file.string());
+      if (!bytes) return msg_result(false, "Could not read " + found->file.string());
       const fs::path backup = backup_folder_ / file_name;
       write_whole(backup, *bytes);
-      if (read_file_text(backup) != bytes) return result(false, "The backup could not be verified.");
+      if (read_file_text(backup) != bytes) return msg_result(false, "The backup could not be verified.");
       entry["backup"] = backup.string();
       record.erase(name);
       record[name] = entry;
       write_record(record);
       fs::remove(found->file);  // only after the backup and its record are on disk
     }
-    return result(true, "Disabled startup entry '" + name + "'.");
+    return msg_result(true, "Disabled startup entry '" + name + "'.");
   } catch (const std::exception& e) {
-    return result(false, e.what());
+    return msg_result(false, e.what());
   }
 }
 
 Json StartupSwitch::enable_startup(const std::string& name) {
   std::lock_guard lock(mutex_);
   Json record = load_record();
-  if (!record.contains(name) || !record[name].is_object()) return result(false, "No undo record for that entry.");
+  if (!record.contains(name) || !record[name].is_object()) return msg_result(false, "No undo record for that entry.");
   const Json entry = record[name];
   try {
     if (entry.value("hive", "") == "machine") {
       const fs::path override_file = entry.value("override", "");
       // Only the file Tavro wrote is removed; one the user changed since is left to the user.
       const auto text = read_file_text(override_file);
-      if (text && *text != hidden_override(name)) return result(false, "The user entry was changed since; left as it is.");
+      if (text && *text != hidden_override(name)) return msg_result(false, "The user entry was changed since; left as it is.");
       std::error_code ec;
       fs::remove(override_file, ec);
-      if (ec) return result(false, ec.message());
+      if (ec) return msg_result(false, ec.message());
     } else {
       const fs::path backup = entry.value("backup", "");
       const fs::path target = fs::path(entry.value("subkey", "")) / entry.value("file", "");
       const auto bytes = read_file_text(backup);
-      if (!bytes) return result(false, "The backup of that entry is missing.");
-      if (fs::exists(fs::symlink_status(target))) return result(false, "An entry of that file name exists again.");
+      if (!bytes) return msg_result(false, "The backup of that entry is missing.");
+      if (fs::exists(fs::symlink_status(target))) return msg_result(false, "An entry of that file name exists again.");
       write_whole(target, *bytes);
     }
     record.erase(name);
@@ -146,9 +145,9 @@ Json StartupSwitch::enable_startup(const std::string& name) {
       std::error_code ec;
       fs::remove(fs::path(entry.value("backup", "")), ec);
     }
-    return result(true, "Restored startup entry '" + name + "'.");
+    return msg_result(true, "Restored startup entry '" + name + "'.");
   } catch (const std::exception& e) {
-    return result(false, e.what());
+    return msg_result(false, e.what());
   }
 }
 

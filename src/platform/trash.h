@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,4 +32,11 @@ class Trash {
   virtual Result<std::int64_t> empty() = 0;
 };
 
+}  // namespace tavro::platform
+
+namespace tavro::platform {
+class Environment;
+class Clock;
+// The system's trash for the user of `env`.
+std::unique_ptr<Trash> make_trash(const Environment& env, const Clock& clock);
 }  // namespace tavro::platform

@@ -285,3 +285,9 @@ Result<std::int64_t> LinuxTrash::empty() {
 }
 
 }  // namespace tavro::platform
+
+namespace tavro::platform {
+std::unique_ptr<Trash> make_trash(const Environment& env, const Clock& clock) {
+  return std::make_unique<LinuxTrash>(env, clock);
+}
+}  // namespace tavro::platform
