@@ -30,8 +30,9 @@ void AgentAPI::add_chat() {
       .cancel_scan = [this] { return scans_->cancel_scan(); },
       .push = [this](std::string_view fn, const std::optional<Json>& arg) { _js(fn, arg); },
       .open_path = [this](const std::string& path) { return guarded_open_->open_path(path); },
-      // User memory, the game advisor, the briefing, error triage, closing applications and
-      // minimising the window join through the dispatcher's seams as they are built.
+      // User memory, the game advisor, the briefing, error triage and minimising the window
+      // join through the dispatcher's seams as they are built.
+      .close_app = [this](const std::string& name) { return close_app(name, ""); },
       .drive_label = services_.probe.system_drive().string(),
   });
 

@@ -12,3 +12,12 @@ namespace tavro::platform {
 std::unique_ptr<Notifier> make_linux_notifier();
 
 }  // namespace tavro::platform
+
+#include "platform/environment.h"
+#include "platform/window_closer.h"
+
+namespace tavro::platform {
+// Closing other programs' windows through the X server (also XWayland); under Wayland without
+// X11 every call answers that this desktop does not allow it.
+std::unique_ptr<WindowCloser> make_x11_window_closer(const Environment& env);
+}  // namespace tavro::platform
