@@ -2,13 +2,21 @@ import assert from 'node:assert/strict';
 import { mkdir, readFile, stat, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { openPage, screenshot } from './support/browser.mjs';
+import { mkdir as makeDir } from 'node:fs/promises';
+import { ARTIFACTS, openPage } from './support/browser.mjs';
 import { useBackendAndBrowser, waitForShell, waitForText } from './support/page.mjs';
 
 // Storage, Startup and Privacy & Security against the real backend: the temp cleanup from
 // preview to freed total, the treemap, a start-up entry switched off and on again.
 
 const KB = 1024;
+const TALL = { width: 1280, height: 1700 };
+
+// The whole section, not only what fits the window: these are for a person to look at.
+async function screenshot(page, name) {
+  await makeDir(ARTIFACTS, { recursive: true });
+  await page.screenshot({ path: join(ARTIFACTS, `${name}.png`), fullPage: true });
+}
 // Odd bytes on purpose, so that "restored" means byte for byte.
 const SYNC_ENTRY = '[Desktop Entry]\r\nType=Application\r\nName=Sync Tool\r\nExec=sync-tool --tray\r\nComment=日本語\r\n';
 
@@ -36,7 +44,7 @@ describe('storage, startup and privacy', () => {
   const env = useBackendAndBrowser({ before, after }, { prepareHome });
 
   test('temp cleanup: preview, confirm with count and total, per-item results, figure gone', async () => {
-    const { page, problems, context } = await openPage(env.browser, env.backend.origin);
+    const { page, problems, context } = await openPage(env.browser, env.backend.origin, { viewport: TALL });
     await page.goto(env.backend.url);
     await waitForShell(page);
     await page.click('.sidebar .nav-item[data-page="storage"]');
@@ -100,7 +108,7 @@ describe('storage, startup and privacy', () => {
     await env.backend.call('delete_to_recycle_bin', join(env.backend.dirs.home, 'old-notes.txt'));
     for (const [theme, language] of [['dark', 'en'], ['light', 'ja']]) {
       await env.backend.call('save_settings', { theme, language });
-      const { page, problems, context } = await openPage(env.browser, env.backend.origin, { colorScheme: theme });
+      const { page, problems, context } = await openPage(env.browser, env.backend.origin, { colorScheme: theme, viewport: TALL });
       await page.goto(env.backend.url);
       await waitForShell(page);
       await page.click('.sidebar .nav-item[data-page="privacy"]');

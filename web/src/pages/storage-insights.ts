@@ -13,10 +13,10 @@ const T = {
   emptyFolder: { en: 'No sub-folder here holds any files.', ja: 'このフォルダーにはファイルを含むサブフォルダーがありません。' },
   failed: { en: 'This folder cannot be measured.', ja: 'このフォルダーは計測できません。' },
   typesTitle: { en: 'Files by type', ja: '種類別のファイル' },
-  files: { en: '{n} files', ja: '{n} 個のファイル' },
+  files: { en: '{n} file(s)', ja: '{n} 個のファイル' },
   agingTitle: { en: 'Age of the Downloads items', ja: 'ダウンロード内の項目の古さ' },
   noDownloads: { en: 'There is no Downloads folder.', ja: 'ダウンロード フォルダーがありません。' },
-  items: { en: '{n} items', ja: '{n} 項目' },
+  items: { en: '{n} item(s)', ja: '{n} 項目' },
 } satisfies Record<string, Text>;
 
 const CAT_NAMES: Record<string, Text> = {
@@ -102,7 +102,8 @@ async function drawTreemap(body: HTMLElement): Promise<void> {
       'button',
       {
         type: 'button',
-        class: 'treemap-tile',
+        // Too small a tile shows no text: its name and size are in the tooltip.
+        class: t.w < 14 || t.h < 9 ? 'treemap-tile tile-small' : 'treemap-tile',
         title: `${t.f.path} — ${t.f.size_str}`,
         'data-path': t.f.path,
         style: `left:${t.x / 1.6}%;top:${t.y / 0.7}%;width:${t.w / 1.6}%;height:${t.h / 0.7}%;--tile:${SHADES[i % SHADES.length]}`,

@@ -54,11 +54,15 @@ function draw(): void {
     h(
       'div',
       { class: 'scan-page' },
-      p ? summary(p) : noScanState('storage-empty', 'storage', T.empty),
+      p ? summary(p) : null,
       treemapCard(),
       h('div', { class: 'storage-pair' }, typesCard(), agingCard()),
       tempCleanupCard(),
-      p ? (p.topDupes.length || scanState().payloadKind !== 'quick' ? trashableDupesCard(p.topDupes) : dupesCard(p)) : null,
+      p
+        ? p.topDupes.length || scanState().payloadKind !== 'quick'
+          ? trashableDupesCard(p.topDupes)
+          : dupesCard(p)
+        : noScanState('storage-empty', 'storage', T.empty),
     ),
   );
 }
