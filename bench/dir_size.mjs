@@ -9,10 +9,11 @@
 //
 //   node bench/dir_size.mjs [build dir, default build/release]     (RUNS=7, KEEP=1 keeps the tree)
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { alternate, seededRandom, timedRun } from './support.mjs';
+import { growTree } from './storage_tree.mjs';
 
 const build = resolve(process.argv[2] ?? 'build/release');
 const TAVRO = join(build, 'bench/dir_size_tavro');
@@ -21,26 +22,16 @@ const SEED = 20240612;
 const FILES = 100_000;
 const FOLDERS = 3000;
 const MAX_DEPTH = 7;
-const NAMES = ['src', 'docs', 'assets', 'cache', 'lib', 'test', 'build', 'img', 'data', 'notes', 'old', 'v2'];
 const EXTS = ['txt', 'json', 'js', 'css', 'md', 'png', 'py', 'h', 'cc', 'log', 'xml', 'svg', ''];
 
 function makeTree(root, rng) {
-  // Each new folder goes below an earlier one, shallow ones more often, so the tree is bushy.
-  const folders = [{ path: root, depth: 0 }];
-  while (folders.length < FOLDERS) {
-    const parent = folders[Math.floor(rng() ** 2 * folders.length)];
-    if (parent.depth >= MAX_DEPTH) continue;
-    const path = join(parent.path, `${rng.pick(NAMES)}-${folders.length}`);
-    mkdirSync(path);
-    folders.push({ path, depth: parent.depth + 1 });
-  }
-  // Small files: log-normal around 600 bytes, a few empty ones, none above 256 KB.
-  const filler = Buffer.alloc(256 * 1024, 'tavro ');
-  for (let i = 0; i < FILES; i++) {
-    const size = rng() < 0.03 ? 0 : Math.min(filler.length, Math.round(Math.exp(Math.log(600) + 1.4 * rng.gauss())));
-    const ext = rng.pick(EXTS);
-    writeFileSync(join(rng.pick(folders).path, `f${i}${ext ? '.' + ext : ''}`), filler.subarray(0, size));
-  }
+  growTree(rng, [{ path: root, depth: 0 }], {
+    count: FOLDERS,
+    files: FILES,
+    maxDepth: MAX_DEPTH,
+    maxSize: 256 * 1024,
+    exts: EXTS,
+  });
 }
 
 const sumOf = (args) =>
