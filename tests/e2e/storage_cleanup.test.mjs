@@ -103,6 +103,28 @@ describe('storage, startup and privacy', () => {
     await context.close();
   });
 
+  test('after a reload the sections show the newest completed scan of the history', async () => {
+    assert.equal((await env.backend.call('start_scan', true)).ok, true);
+    const deadline = Date.now() + 60_000;
+    let entry;
+    while (!(entry = (await env.backend.call('get_history')).find((r) => r.status === 'completed'))) {
+      assert.ok(Date.now() < deadline, 'the scan completes');
+      await new Promise((r) => setTimeout(r, 200));
+    }
+    // A fresh page knows nothing of this session's scan: what it shows comes from the history.
+    const { page, problems, context } = await openPage(env.browser, env.backend.origin);
+    await page.goto(env.backend.url);
+    await waitForShell(page);
+    await page.waitForSelector(`#scan-results[data-scan-id="${entry.id}"]`);
+    await page.click('.sidebar .nav-item[data-page="storage"]');
+    await page.waitForSelector('#storage-dupes');
+    assert.equal(await page.locator('#storage-empty').count(), 0);
+    await page.click('.sidebar .nav-item[data-page="startup"]');
+    await page.waitForSelector('#startup-list');
+    assert.deepEqual(problems, { errors: [], foreign: [] });
+    await context.close();
+  });
+
   test('privacy overview loads; trash and protected apps in both themes and languages', async () => {
     await writeFile(join(env.backend.dirs.home, 'old-notes.txt'), 'notes');
     await env.backend.call('delete_to_recycle_bin', join(env.backend.dirs.home, 'old-notes.txt'));
