@@ -75,6 +75,10 @@ TEST_F(GuardedMethods, CloseAppWithoutAWindowSystemSaysSo) {
             "**teams** is a protected process — it cannot be closed from here.");
   EXPECT_EQ(call("close_app", Json::array({"gedit"}))["msg"],
             "Can't close windows on this desktop: no window system is available to Tavro.");
+  // The chat's close request goes the same way.
+  const Json reply = call("chat", Json::array({"close the teams app"}));
+  EXPECT_EQ(reply["type"], "error");
+  EXPECT_EQ(reply["content"], "**teams** is a protected process — it cannot be closed from here.");
 }
 
 TEST_F(GuardedMethods, StorageInsights) {

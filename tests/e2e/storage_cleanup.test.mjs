@@ -115,10 +115,11 @@ describe('storage, startup and privacy', () => {
     const { page, problems, context } = await openPage(env.browser, env.backend.origin);
     await page.goto(env.backend.url);
     await waitForShell(page);
-    await page.waitForSelector(`#scan-results[data-scan-id="${entry.id}"]`);
+    await page.waitForSelector(`#last-scan[data-state="history"][data-scan-id="${entry.id}"]`);
     await page.click('.sidebar .nav-item[data-page="storage"]');
     await page.waitForSelector('#storage-dupes');
     assert.equal(await page.locator('#storage-empty').count(), 0);
+    await waitForText(page, '.page-strip', 'From the scan of');
     await page.click('.sidebar .nav-item[data-page="startup"]');
     await page.waitForSelector('#startup-list');
     assert.deepEqual(problems, { errors: [], foreign: [] });

@@ -1,6 +1,6 @@
 import '../styles/storage.css';
 import { DASH, fmtNumber, fmtTime, type ScanPayload } from '../scan/model';
-import { onScanChange, scanState } from '../scan/store';
+import { onScanChange, scanState, shownPayload } from '../scan/store';
 import { h, replaceChildren } from '../ui/dom';
 import { fmt, tr, type Text } from '../ui/i18n';
 import { cardHeader, noScanState } from './scan-common';
@@ -48,7 +48,7 @@ export function renderStorage(node: HTMLElement): void {
 // from the newest scan (this session's, or the history's after a reload).
 function draw(): void {
   if (!host) return;
-  const p = scanState().payload;
+  const p = shownPayload();
   replaceChildren(
     host,
     h(

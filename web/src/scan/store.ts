@@ -18,6 +18,9 @@ export interface ScanState {
   payload: ScanPayload | null;
   // What kind of scan gave the payload, when the page knows it.
   payloadKind: ScanKind;
+  // The newest completed scan of the history, for sections that show a result when this
+  // session has none yet (the dashboard has its own card for it).
+  restored: ScanPayload | null;
   outcome: Outcome;
 }
 
@@ -38,6 +41,7 @@ const state: ScanState = {
   startedAt: 0,
   payload: null,
   payloadKind: 'unknown',
+  restored: null,
   outcome: null,
 };
 
@@ -128,6 +132,11 @@ export function payloadFromRecord(row: HistoryRow, record: unknown): ScanPayload
   });
 }
 
+// This session's result, else the newest one of the history.
+export function shownPayload(): ScanPayload | null {
+  return scanState().payload ?? state.restored;
+}
+
 export async function restoreLastScan(): Promise<void> {
   try {
     const rows = parseHistory(await AgentAPI.get_history());
@@ -136,8 +145,7 @@ export async function restoreLastScan(): Promise<void> {
     const detail = rec(await AgentAPI.get_scan_detail(newest.id));
     const text = typeof detail.data_json === 'string' ? detail.data_json : '';
     if (!text || state.payload) return;
-    state.payload = payloadFromRecord(newest, JSON.parse(text));
-    state.payloadKind = arr(JSON.parse(text).dupes).length > 0 ? 'full' : 'unknown';
+    state.restored = payloadFromRecord(newest, JSON.parse(text));
     emit('state');
   } catch {
     // No history to show: the pages keep their "no scan yet" state.

@@ -71,6 +71,19 @@ bool has_delete_protocol(Display* d, Window w) {
 
 int ignore_errors(Display*, XErrorEvent*) { return 0; }  // a window gone meanwhile is no failure
 
+// Xlib's error handler is one for the whole process. The desktop toolkit installs its own, which
+// passes over errors of connections it did not open; without it Xlib's default would end the
+// process on the first window that vanished between two requests. So ours goes in only where
+// the default is in place, once.
+void ignore_errors_unless_handled() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const XErrorHandler current = XSetErrorHandler(nullptr);  // puts the default back for a moment
+    const XErrorHandler fallback = XSetErrorHandler(current);
+    if (current == fallback) XSetErrorHandler(ignore_errors);
+  });
+}
+
 class X11WindowCloser final : public WindowCloser {
  public:
   explicit X11WindowCloser(const Environment& env) : env_(env) {}
@@ -79,7 +92,7 @@ class X11WindowCloser final : public WindowCloser {
     Display_ display;
     Display* d = display.get();
     if (!d) return fail(no_display_text());
-    XSetErrorHandler(ignore_errors);
+    ignore_errors_unless_handled();
     const Window root = DefaultRootWindow(d);
     std::vector<unsigned long> clients = long_property(d, root, XInternAtom(d, "_NET_CLIENT_LIST", False), XA_WINDOW);
     if (clients.empty()) {
@@ -111,7 +124,7 @@ class X11WindowCloser final : public WindowCloser {
     Display_ display;
     Display* d = display.get();
     if (!d) return fail(no_display_text());
-    XSetErrorHandler(ignore_errors);
+    ignore_errors_unless_handled();
     const Window w = static_cast<Window>(id);
     XWindowAttributes attrs{};
     if (!XGetWindowAttributes(d, w, &attrs)) return fail("That window is gone.");
