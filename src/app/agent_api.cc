@@ -1,17 +1,21 @@
 #include "app/agent_api.h"
 
 #include "app/file_tools.h"
+#include "app/profile_methods.h"
 #include "app/settings_methods.h"
 #include "app/test_hooks.h"
+#include "app/update_service.h"
 #include "assistant/chat_dispatcher.h"
 #include "assistant/guarded_open.h"
 #include "assistant/model_client.h"
 #include "assistant/queries.h"
 #include "assistant/model_client_startup.h"
 #include "base/error_log.h"
+#include "launcher/floating_launcher.h"
 #include "monitor/hud_api.h"
 #include "monitor/hud_system.h"
 #include "monitor/sampler.h"
+#include "platform/login_item.h"
 #include "scan/report.h"
 #include "scan/scan_service.h"
 #include "scan/system_scanner.h"
@@ -50,6 +54,7 @@ AgentAPI::AgentAPI(AppServices services) : services_(std::move(services)), pendi
   add_cleanup_methods();
   add_guarded_methods();
   add_storage_methods();
+  add_profile_methods(methods_, services_.db, services_.paths, services_.platform.env, services_.launch);
   methods_.add("confirm_action", {{"token", std::nullopt}},
                [this](const MethodArgs& a) { return confirm_action(a.text(0)); });
   add_scan_methods();
@@ -57,9 +62,14 @@ AgentAPI::AgentAPI(AppServices services) : services_(std::move(services)), pendi
   add_hud_methods();
   methods_.add("get_ai_status", {}, [this](const MethodArgs&) { return model_->get_ai_status(); });
   add_chat();
+  launcher_ = std::make_unique<launcher::LauncherModule>(services_.db);
+  login_item_ = platform::make_login_item(services_.platform.env);
+  add_launcher_methods();
+  add_update_methods();
 }
 
 AgentAPI::~AgentAPI() {
+  if (launcher_) launcher_->attach(nullptr, {});
   // Model requests in flight end now, so that quitting never waits out their time limit.
   model_->stop();
   chat_.reset();

@@ -37,7 +37,16 @@ class HudSystem;
 class HudWindowOps;
 }  // namespace tavro::monitor
 
+namespace tavro::launcher {
+class LauncherModule;
+}
+namespace tavro::platform {
+class LoginItem;
+}
+
 namespace tavro::app {
+
+class UpdateService;
 
 // The facade the main page talks to: a table of bridge methods plus the state they share.
 // Created once before the main window; set_window binds it to the window and starts its
@@ -76,6 +85,7 @@ class AgentAPI {
   const DataPaths& paths() const { return services_.paths; }
   scan::ScanService& scans() { return *scans_; }
   monitor::Sampler& sampler() { return *sampler_; }
+  launcher::LauncherModule& launcher() { return *launcher_; }
 
  private:
   Json confirm_action(const std::string& token);
@@ -90,6 +100,8 @@ class AgentAPI {
   void add_storage_methods();  // storage_methods.cc
   Json run_cleanup(const std::vector<std::string>& paths) const;
   Json close_app(const std::string& name, const std::string& confirm_token);
+  void add_launcher_methods();
+  void add_update_methods();
 
   AppServices services_;
   MethodTable methods_;
@@ -107,6 +119,9 @@ class AgentAPI {
   std::unique_ptr<assistant::SystemQueries> queries_;
   std::unique_ptr<assistant::GuardedOpen> guarded_open_;
   std::unique_ptr<assistant::ChatDispatcher> chat_;  // after what it uses: stopped first
+  std::unique_ptr<launcher::LauncherModule> launcher_;
+  std::unique_ptr<platform::LoginItem> login_item_;
+  std::unique_ptr<UpdateService> update_;
   std::atomic<bool> hud_attached_{false};
   TaskGroup calls_;  // declared last: destroyed first, so calls in flight end before the rest
 };

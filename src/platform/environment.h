@@ -16,6 +16,10 @@ class Environment {
   virtual std::filesystem::path home() const = 0;
   // Which backend runs: "linux" or "windows".
   virtual std::string system_name() const = 0;
+  // The running program's file; empty when it cannot be told.
+  virtual std::filesystem::path executable() const { return {}; }
+  // This process's id.
+  virtual long process_id() const { return 0; }
 };
 
 }  // namespace tavro::platform

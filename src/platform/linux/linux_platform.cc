@@ -40,6 +40,14 @@ class LinuxEnvironment final : public Environment {
   }
 
   std::string system_name() const override { return "linux"; }
+
+  long process_id() const override { return static_cast<long>(::getpid()); }
+
+  fs::path executable() const override {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : exe;
+  }
 };
 
 // The XDG user folders: ~/.config/user-dirs.dirs lines such as XDG_DOWNLOAD_DIR="$HOME/Downloads";
