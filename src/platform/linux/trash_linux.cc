@@ -100,7 +100,7 @@ std::string read_all(const fs::path& p) {
   return s.str();
 }
 
-std::int64_t entry_size(const fs::path& p) {
+std::int64_t trashed_size(const fs::path& p) {
   struct stat st {};
   if (!lstat_ok(p, st)) return 0;
   if (S_ISREG(st.st_mode)) return st.st_size;
@@ -233,7 +233,7 @@ std::vector<TrashItem> LinuxTrash::list() const {
       const std::string text = read_all(info);
       fs::path original = decode_trash_path(key_value(text, "Path"));
       if (!top.empty() && original.is_relative()) original = top / original;
-      out.push_back(TrashItem{trashed, original, key_value(text, "DeletionDate"), entry_size(trashed)});
+      out.push_back(TrashItem{trashed, original, key_value(text, "DeletionDate"), trashed_size(trashed)});
     }
   }
   return out;
