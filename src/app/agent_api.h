@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,6 +31,9 @@ class SystemQueries;
 class GuardedOpen;
 class ChatDispatcher;
 }  // namespace tavro::assistant
+namespace tavro::files {
+class Organizer;
+}
 namespace tavro::monitor {
 class Sampler;
 class MonitorHudAPI;
@@ -100,6 +104,9 @@ class AgentAPI {
   void add_storage_methods();  // storage_methods.cc
   Json run_cleanup(const std::vector<std::string>& paths) const;
   Json close_app(const std::string& name, const std::string& confirm_token);
+  void make_organizer();
+  void add_organizer_methods();
+  std::optional<Json> summarize_downloads(const std::filesystem::path& folder);
   void add_launcher_methods();
   void add_update_methods();
 
@@ -108,6 +115,7 @@ class AgentAPI {
   MethodTable hud_methods_;
   PendingConfirmations pending_;
   std::atomic<PushTarget*> window_{nullptr};
+  std::unique_ptr<files::Organizer> organizer_;  // before the scan job, whose summary uses it
   std::unique_ptr<scan::SystemScanner> scanner_;
   std::unique_ptr<struct FileTools> tools_;  // the files subsystem's services
   std::unique_ptr<scan::ScanService> scans_;
