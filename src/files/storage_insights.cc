@@ -33,7 +33,7 @@ const std::vector<TypeCategory>& TYPE_CATEGORIES() {
   return TABLE;
 }
 
-const TypeCategory& category_of(std::string_view name) {
+const TypeCategory& type_category_of(std::string_view name) {
   const auto& table = TYPE_CATEGORIES();
   const std::size_t dot = name.rfind('.');
   // A name that is only a leading dot (".bashrc") has no extension.
@@ -83,7 +83,7 @@ Json StorageInsights::get_file_type_breakdown() const {
   platform::WalkPruning pruning;
   pruning.folder_names = {".git", "appdata", "node_modules"};
   platform::walk_storage(env_.home(), pruning, [&](std::string_view name, std::int64_t size) {
-    const std::size_t i = static_cast<std::size_t>(&category_of(name) - table.data());
+    const std::size_t i = static_cast<std::size_t>(&type_category_of(name) - table.data());
     ++counts[i];
     sizes[i] += size;
   });

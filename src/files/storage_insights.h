@@ -36,6 +36,6 @@ class StorageInsights {
 };
 
 // The category of a file name: by its last extension, lower-cased.
-const TypeCategory& category_of(std::string_view name);
+const TypeCategory& type_category_of(std::string_view name);
 
 }  // namespace tavro::files
