@@ -1,5 +1,6 @@
 #include "app/agent_api.h"
 
+#include "app/file_tools.h"
 #include "app/profile_methods.h"
 #include "app/settings_methods.h"
 #include "app/test_hooks.h"
@@ -56,7 +57,11 @@ AgentAPI::AgentAPI(AppServices services) : services_(std::move(services)), pendi
   warm_up.preload_game_specs = [this](std::stop_token) { advisor_->get_pc_specs(); };
   model_startup_ = std::make_unique<assistant::ModelStartup>(*model_, std::move(warm_up));
 
+  make_file_tools();
   add_settings_methods(methods_, services_.db);
+  add_cleanup_methods();
+  add_guarded_methods();
+  add_storage_methods();
   add_profile_methods(methods_, services_.db, services_.paths, services_.platform.env, services_.launch);
   methods_.add("confirm_action", {{"token", std::nullopt}},
                [this](const MethodArgs& a) { return confirm_action(a.text(0)); });

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/app_services.h"
 #include "app/confirmations.h"
@@ -118,6 +119,12 @@ class AgentAPI {
   void make_assistant_parts();
   void add_assistant_methods();
   bool minimize_main_window();
+  void make_file_tools();      // cleanup_methods.cc
+  void add_cleanup_methods();  // cleanup_methods.cc
+  void add_guarded_methods();  // guarded_methods.cc
+  void add_storage_methods();  // storage_methods.cc
+  Json run_cleanup(const std::vector<std::string>& paths) const;
+  Json close_app(const std::string& name, const std::string& confirm_token);
   void make_organizer();
   void add_organizer_methods();
   std::optional<Json> summarize_downloads(const std::filesystem::path& folder);
@@ -131,6 +138,7 @@ class AgentAPI {
   std::atomic<PushTarget*> window_{nullptr};
   std::unique_ptr<files::Organizer> organizer_;  // before the scan job, whose summary uses it
   std::unique_ptr<scan::SystemScanner> scanner_;
+  std::unique_ptr<struct FileTools> tools_;  // the files subsystem's services
   std::unique_ptr<scan::ScanService> scans_;
   std::unique_ptr<monitor::Sampler> sampler_;
   std::unique_ptr<monitor::MonitorHudAPI> hud_api_;

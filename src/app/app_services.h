@@ -13,6 +13,7 @@
 #include "platform/process_stats.h"
 #include "platform/system_facts.h"
 #include "platform/system_probe.h"
+#include "platform/window_closer.h"
 
 namespace tavro::storage {
 class Database;
@@ -37,6 +38,8 @@ struct AppServices {
   const platform::HardwareFactsSource& hardware;
   // Where the local model server listens (127.0.0.1:11434 unless overridden for tests).
   assistant::ModelServerConfig model_server{};
+  // Closing other programs' windows (the desktop's window system); absent without one.
+  platform::WindowCloser* window_closer = nullptr;
 };
 
 }  // namespace tavro::app

@@ -69,7 +69,8 @@ void AgentAPI::add_chat() {
       .advisor = {.extract_name = [](const std::string& m) { return assistant::extract_name(m); },
                   .check_pc_for = [this](const std::string& title) { return advisor_->check_pc_for(title); },
                   .summary_text = [](const Json& result) { return assistant::summary_text(result); }},
-      // The briefing, error triage and closing applications join through the dispatcher's seams
+      .close_app = [this](const std::string& name) { return close_app(name, ""); },
+      // The briefing and error triage join through the dispatcher's seams
       // as they are built.
       .minimize_window = [this] { return minimize_main_window(); },
       .drive_label = services_.probe.system_drive().string(),

@@ -130,10 +130,11 @@ int run(int argc, char** argv) {
     return 0;
   }
 
+  auto window_closer = platform::make_x11_window_closer(os.env);
   app::AgentAPI api({os, *loaded->db, loaded->paths, linux_platform.probe(), linux_platform.autostart(),
                      linux_platform.ownership(), linux_platform.metrics(), linux_platform.process_stats(),
                      linux_platform.notifier(), linux_platform.network(), linux_platform.facts(),
-                     linux_platform.app_launch(), linux_platform.hardware(), model_server(os.env)});
+                     linux_platform.app_launch(), linux_platform.hardware(), model_server(os.env), window_closer.get()});
   if (!cl->browser_mode) {
     auto desktop = platform::make_desktop();
     if (auto opened = desktop->open_display(); opened) return run_desktop(api, *loaded, *desktop, shell, test_hooks, os.folders.local_app_data() / "icons");

@@ -1,9 +1,7 @@
 // cleanup_temp_files: the scanner's only operation that changes anything.
-#include <algorithm>
 #include <exception>
 #include <system_error>
 
-#include "scan/size.h"
 #include "scan/system_scanner.h"
 #include "scan/tree_removal.h"
 
@@ -19,14 +17,7 @@ void set_failure(DeletionResult& r, const std::error_code& ec) {
   r.error = denied ? "Permission denied" : ec.message();
 }
 
-bool has_owned_entries(const fs::path& folder, const platform::FileOwnership& ownership) {
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    if (ownership.owned_by_user(it->path())) return true;
-  }
-  return false;
-}
+constexpr const char* KEPT_IN_TEMP = "Kept: changed in the last 24 hours, in use, or not yours";
 
 }  // namespace
 
@@ -43,15 +34,40 @@ std::vector<DeletionResult> SystemScanner::cleanup_temp_files(const std::vector<
   return out;
 }
 
+DeletionScope SystemScanner::deletion_scope() const {
+  DeletionScope scope;
+  scope.roots.push_back(platform_.env.home());
+  scope.allowed.push_back(platform_.env.home());
+  // The shared temp folder is emptied, never removed; the other targets may go whole.
+  scope.roots.push_back(TEMP_TARGETS.front().path);
+  for (const TempTarget& t : TEMP_TARGETS) scope.allowed.push_back(t.path);
+  return scope;
+}
+
 DeletionResult SystemScanner::delete_one(const fs::path& path) const {
   DeletionResult r{path.string(), "skipped", 0, ""};
-  if (is_protected(path)) {
+  if (path.empty()) {
+    r.status = "missing";
+    r.error = "File or directory no longer exists";
+    return r;
+  }
+  const fs::path where = entry_location(path);
+  if (is_protected(path) || is_protected(where)) {
     r.error = "Protected path";
     return r;
   }
+  const fs::path temp = TEMP_TARGETS.front().path;
+  const fs::path real_temp = temp.empty() ? fs::path() : resolve_path(temp);
+  const bool temp_itself = !temp.empty() && where == real_temp;
+  if (!temp_itself) {
+    if (auto why = deletion_refusal(path, deletion_scope())) {
+      r.error = *why;
+      return r;
+    }
+  }
   std::error_code ec;
   const fs::file_status st = fs::symlink_status(path, ec);
-  if (path.empty() || st.type() == fs::file_type::not_found) {
+  if (st.type() == fs::file_type::not_found) {
     r.status = "missing";
     r.error = "File or directory no longer exists";
     return r;
@@ -61,25 +77,23 @@ DeletionResult SystemScanner::delete_one(const fs::path& path) const {
     return r;
   }
 
-  // In the shared temp folder only the user's own entries are touched; the folder itself stays.
-  const fs::path temp = TEMP_TARGETS.front().path;
-  const fs::path resolved = resolve_path(path);
-  const bool in_temp = !temp.empty() && path_within(resolved, resolve_path(temp));
-  if (in_temp && resolved == resolve_path(temp)) {
-    const std::int64_t before = owned_dir_size(path, ownership_);
-    remove_contents(path, &ownership_);
-    r.freed = std::max<std::int64_t>(0, before - owned_dir_size(path, ownership_));
-    r.status = has_owned_entries(path, ownership_) ? "partial" : "deleted";
-    return r;
-  }
-  if (in_temp && !ownership_.owned_by_user(path)) {
-    r.error = "Not owned by the user";
-    return r;
-  }
+  const bool in_temp = temp_itself || (!temp.empty() && path_within(where, real_temp));
+  const platform::TreeRule rule = in_temp ? shared_temp_rule(platform_.clock.now()) : platform::TreeRule{};
 
+  if (temp_itself) {
+    // The shared temp folder itself stays; what the rule allows inside it goes.
+    const platform::TreeRemoval out = platform::remove_tree_contents(where, rule);
+    r.freed = out.freed;
+    r.status = out.error ? "partial" : "deleted";
+    return r;
+  }
   if (fs::is_symlink(st) || fs::is_regular_file(st)) {
-    const std::int64_t size = fs::is_regular_file(st) ? static_cast<std::int64_t>(fs::file_size(path, ec)) : 0;
-    if (!ec) fs::remove(path, ec);
+    if (in_temp && !platform::file_allowed(where, rule)) {
+      r.error = KEPT_IN_TEMP;
+      return r;
+    }
+    const std::int64_t size = fs::is_regular_file(st) ? static_cast<std::int64_t>(fs::file_size(where, ec)) : 0;
+    if (!ec) fs::remove(where, ec);  // unlink: a link goes, its target stays
     if (ec) {
       set_failure(r, ec);
       return r;
@@ -89,18 +103,9 @@ DeletionResult SystemScanner::delete_one(const fs::path& path) const {
     return r;
   }
   if (fs::is_directory(st)) {
-    const platform::FileOwnership* only_own = in_temp ? &ownership_ : nullptr;
-    const auto measure = [&] { return only_own ? owned_dir_size(path, *only_own) : dir_size(path); };
-    const std::int64_t before = measure();
-    remove_contents(path, only_own);
-    fs::remove(path, ec);
-    if (fs::symlink_status(path, ec).type() == fs::file_type::not_found) {
-      r.status = "deleted";
-      r.freed = before;
-      return r;
-    }
-    r.status = "partial";
-    r.freed = std::max<std::int64_t>(0, before - measure());
+    const platform::TreeRemoval out = platform::remove_tree(where, rule);
+    r.freed = out.freed;
+    r.status = out.complete ? "deleted" : "partial";
     return r;
   }
   return r;  // a device, socket or pipe: left as it is

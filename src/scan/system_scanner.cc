@@ -8,6 +8,7 @@
 #include "base/rounding.h"
 #include "scan/size.h"
 #include "scan/tables.h"
+#include "scan/tree_removal.h"
 #include "storage/thresholds.h"
 
 namespace tavro::scan {
@@ -31,7 +32,7 @@ double to_gb1(std::uint64_t bytes) { return round1(static_cast<double>(bytes) / 
 SystemScanner::SystemScanner(platform::Platform& platform, const platform::SystemProbe& probe,
                              const platform::Autostart& autostart, const platform::FileOwnership& ownership)
     : PROTECTED(ProtectedRoots::for_platform(platform.env, platform.folders)),
-      TEMP_TARGETS(build_temp_targets(platform.env, platform.folders)),
+      TEMP_TARGETS(build_temp_targets(platform.env, platform.folders, ownership)),
       platform_(platform),
       probe_(probe),
       autostart_(autostart),
@@ -63,8 +64,12 @@ std::vector<TempItem> SystemScanner::scan_temp() const {
   for (const TempTarget& t : TEMP_TARGETS) {
     if (t.path.empty()) continue;
     std::error_code ec;
-    if (!fs::exists(t.path, ec) || is_protected(t.path)) continue;
-    const std::int64_t size = t.owned_only ? owned_dir_size(t.path, ownership_) : dir_size(t.path);
+    // A target that is itself a link is not measured: cleanup never follows it, so its size
+    // would be a figure cleanup cannot free.
+    const fs::file_status st = fs::symlink_status(t.path, ec);
+    if (ec || !fs::is_directory(st) || is_protected(t.path)) continue;
+    const std::int64_t size = t.owned_only ? platform::measure_tree(t.path, shared_temp_rule(platform_.clock.now()))
+                                           : dir_size(t.path);
     if (size <= 0) continue;
     items.push_back(TempItem{t.name_en, t.name_ja, t.path.string(), size, fmt_size(size), t.safe, t.category});
   }

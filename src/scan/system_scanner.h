@@ -14,6 +14,7 @@
 #include "scan/protected_roots.h"
 #include "scan/scan_record.h"
 #include "scan/temp_targets.h"
+#include "scan/tree_removal.h"
 
 namespace tavro::scan {
 
@@ -44,6 +45,9 @@ class SystemScanner {
   SystemInfo get_system_info() const;
   // One entry per path, in the given order; never stops at a failing path.
   std::vector<DeletionResult> cleanup_temp_files(const std::vector<std::filesystem::path>& paths) const;
+  // Where a deletion may act: below the home folder and the temp targets; never the home folder
+  // or the shared temp folder themselves.
+  DeletionScope deletion_scope() const;
 
  private:
   DeletionResult delete_one(const std::filesystem::path& path) const;

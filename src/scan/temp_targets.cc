@@ -15,16 +15,32 @@ fs::path xdg_folder(const platform::Environment& env, const char* var, const cha
 
 }  // namespace
 
-std::vector<TempTarget> build_temp_targets(const platform::Environment& env, const platform::KnownFolders& folders) {
+fs::path trusted_temp_folder(const fs::path& given, const platform::Environment& env,
+                             const platform::FileOwnership& ownership) {
+  std::error_code ec;
+  const auto trusted = [&](const fs::path& p) {
+    if (p.empty() || !p.is_absolute() || !fs::is_directory(fs::symlink_status(p, ec))) return false;
+    const fs::path real = resolve_path(p);
+    const fs::path home = resolve_path(env.home());
+    if (real == real.root_path() || path_within(home, real)) return false;
+    if (auto run = env.get("XDG_RUNTIME_DIR"); run && !run->empty() && path_within(real, resolve_path(*run))) return false;
+    return true;
+  };
+  if (trusted(given) && ownership.owned_by_user(given)) return given;
+  // A folder that does not exist yet empties nothing; only a folder that exists and fails the
+  // test is replaced by the system's.
+  if (!fs::exists(fs::symlink_status(given, ec))) return given;
+  if (trusted("/tmp")) return "/tmp";
+  return {};
+}
+
+std::vector<TempTarget> build_temp_targets(const platform::Environment& env, const platform::KnownFolders& folders,
+                                           const platform::FileOwnership& ownership) {
   const fs::path home = env.home();
   const fs::path cache = xdg_folder(env, "XDG_CACHE_HOME", ".cache");
   const fs::path config = xdg_folder(env, "XDG_CONFIG_HOME", ".config");
 
-  // A temp folder that is the whole file system or the home folder is a mistake of TMPDIR, not a
-  // folder to empty.
-  fs::path temp = folders.temp();
-  const fs::path resolved_temp = resolve_path(temp);
-  if (resolved_temp == resolved_temp.root_path() || resolved_temp == resolve_path(home)) temp.clear();
+  const fs::path temp = trusted_temp_folder(folders.temp(), env, ownership);
 
   return {
       {"Temp files (%TEMP%)", "一時ファイル (%TEMP%)", temp, "temp", true, true},

@@ -82,20 +82,34 @@ TEST_F(Cleanup, FolderWithAnUndeletableFileIsPartial) {
   EXPECT_TRUE(fs::exists(held));
 }
 
-TEST_F(Cleanup, SharedTempFolderLosesOnlyTheUsersEntries) {
+TEST_F(Cleanup, SharedTempFolderLosesOnlyTheUsersOldEntries) {
   write_file(home() / "tmp/mine/a", 100);
   write_file(home() / "tmp/mine.log", 20);
-  write_file(home() / "tmp/theirs.sock", 999);
-  ownership_.foreign = {home() / "tmp/theirs.sock"};
+  write_file(home() / "tmp/theirs.dat", 999);
+  write_file(home() / "tmp/theirs-dir/x", 50);
+  write_file(home() / "tmp/fresh.part", 30);
+  write_file(home() / "tmp/.X0-lock", 11);
+  write_file(home() / "tmp/systemd-private-abc/tmp/f", 12);
+  make_fresh(home() / "tmp/fresh.part");
+  if (!give_away(home() / "tmp/theirs.dat") || !give_away(home() / "tmp/theirs-dir"))
+    GTEST_SKIP() << "needs root to give files to another user";
+  age_everything(platform_);
+  const std::int64_t surveyed = scanner().scan_temp().at(0).size;
+  EXPECT_EQ(surveyed, 120);
   const DeletionResult r = clean(home() / "tmp");
   EXPECT_EQ(r.status, "deleted");
-  EXPECT_EQ(r.freed, 120);
+  EXPECT_EQ(r.freed, surveyed);  // the survey's figure is what cleanup frees
   EXPECT_TRUE(fs::exists(home() / "tmp"));
-  EXPECT_TRUE(fs::exists(home() / "tmp/theirs.sock"));
+  for (const char* kept : {"theirs.dat", "theirs-dir/x", "fresh.part", ".X0-lock", "systemd-private-abc/tmp/f"})
+    EXPECT_TRUE(fs::exists(home() / "tmp" / kept)) << kept;
   EXPECT_FALSE(fs::exists(home() / "tmp/mine"));
-  const DeletionResult theirs = clean(home() / "tmp/theirs.sock");
-  EXPECT_EQ(theirs.status, "skipped");
-  EXPECT_TRUE(fs::exists(home() / "tmp/theirs.sock"));
+  EXPECT_FALSE(fs::exists(home() / "tmp/mine.log"));
+  // Given one by one they are kept too, with the reason.
+  for (const char* kept : {"theirs.dat", "fresh.part"}) {
+    const DeletionResult one = clean(home() / "tmp" / kept);
+    EXPECT_EQ(one.status, "skipped") << kept;
+    EXPECT_EQ(one.error, "Kept: changed in the last 24 hours, in use, or not yours") << kept;
+  }
 }
 
 TEST_F(Cleanup, FailedAndOtherEntries) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 #include "fakes/fake_autostart.h"
 #include "fakes/fake_file_ownership.h"
@@ -51,6 +52,20 @@ class ScanFixture : public ::testing::Test {
   fakes::FakeFileOwnership ownership_;
   std::optional<SystemScanner> scanner_;
 };
+
+// Makes everything written so far look 25 hours old to the scanner: the clock moves instead of
+// the files, since a file's status-change time cannot be set back.
+inline void age_everything(fakes::FakePlatform& platform) {
+  platform.clock.wall = std::chrono::system_clock::now() + std::chrono::hours(25);
+}
+
+// A file the scanner sees as changed an hour ago (with the clock of age_everything).
+inline void make_fresh(const fs::path& path) {
+  fs::last_write_time(path, fs::file_time_type::clock::now() + std::chrono::hours(24));
+}
+
+// Gives the entry (not a link's target) to another user; false when we may not (not root).
+inline bool give_away(const fs::path& path) { return ::lchown(path.c_str(), 4242, 4242) == 0; }
 
 // Whether removing entries below the folder is refused for us (it is not for root).
 inline bool removal_refused(const fs::path& folder) {

@@ -38,7 +38,10 @@ TEST_F(Scanner, TempSurveyLargestFirstSkippingProtectedEmptyAndForeign) {
   fs::create_directories(home() / ".cache/thumbnails");  // empty: not reported
   write_file(home() / "tmp/mine", 100);
   write_file(home() / "tmp/someone-elses", 90000);
-  ownership_.foreign = {home() / "tmp/someone-elses"};
+  write_file(home() / "tmp/being-written", 70000);
+  make_fresh(home() / "tmp/being-written");
+  if (!give_away(home() / "tmp/someone-elses")) GTEST_SKIP() << "needs root to give a file to another user";
+  age_everything(platform_);
   // The whole cache folder moved into OneDrive: pip, yarn and thumbnails become protected.
   write_file(home() / "OneDrive/.cache/google-chrome/Default/Cache/x", 7000);
   platform_.env.vars["XDG_CACHE_HOME"] = (home() / "OneDrive/.cache").string();

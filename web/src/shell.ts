@@ -8,6 +8,7 @@ import { renderMonitor } from './pages/monitor';
 import { renderOrganizer } from './pages/organizer';
 import { renderSettings } from './pages/settings';
 import { renderStartup } from './pages/startup';
+import { renderPrivacy } from './pages/privacy';
 import { renderStorage } from './pages/storage';
 import { busy, onScanChange } from './scan/store';
 import { SECTIONS, findSection, type Section } from './sections';
@@ -24,6 +25,7 @@ const RENDERERS: Record<string, Renderer> = {
   storage: (host) => renderStorage(host),
   monitor: (host) => renderMonitor(host),
   startup: (host) => renderStartup(host),
+  privacy: (host) => renderPrivacy(host),
   history: (host) => renderHistory(host),
   settings: (host) => renderSettings(host),
   assistant: (host) => renderAssistant(host),

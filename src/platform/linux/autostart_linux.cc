@@ -32,11 +32,20 @@ std::vector<fs::path> autostart_files(const fs::path& dir) {
 LinuxAutostart::LinuxAutostart(const Environment& env, std::vector<fs::path> fixed_machine_dirs)
     : env_(env), fixed_machine_dirs_(std::move(fixed_machine_dirs)) {}
 
-std::vector<AutostartEntry> LinuxAutostart::list_entries() const {
+fs::path LinuxAutostart::user_folder() const {
   fs::path user_config = env_.home() / ".config";
   if (auto v = env_.get("XDG_CONFIG_HOME"); v && fs::path(*v).is_absolute()) user_config = *v;
+  return user_config / "autostart";
+}
 
-  std::vector<std::pair<fs::path, bool>> dirs{{user_config / "autostart", false}};
+std::vector<AutostartEntry> LinuxAutostart::list_entries() const {
+  std::vector<AutostartEntry> out;
+  for (AutostartFile& f : list_entry_files()) out.push_back(std::move(f.entry));
+  return out;
+}
+
+std::vector<AutostartFile> LinuxAutostart::list_entry_files() const {
+  std::vector<std::pair<fs::path, bool>> dirs{{user_folder(), false}};
   std::vector<fs::path> machine;
   if (auto v = env_.get("XDG_CONFIG_DIRS")) {
     for (const std::string& part : split(*v, ":")) {
@@ -48,7 +57,7 @@ std::vector<AutostartEntry> LinuxAutostart::list_entries() const {
   }
   for (const fs::path& d : machine) dirs.emplace_back(d / "autostart", true);
 
-  std::vector<AutostartEntry> out;
+  std::vector<AutostartFile> out;
   std::set<std::string> seen;
   for (const auto& [dir, is_machine] : dirs) {
     for (const fs::path& file : autostart_files(dir)) {
@@ -60,7 +69,7 @@ std::vector<AutostartEntry> LinuxAutostart::list_entries() const {
       DesktopEntry entry = parse_desktop_entry(text.str());
       if (entry.switched_off) continue;
       if (entry.name.empty()) entry.name = file.stem().string();
-      out.push_back(AutostartEntry{std::move(entry.name), std::move(entry.exec), is_machine});
+      out.push_back(AutostartFile{AutostartEntry{std::move(entry.name), std::move(entry.exec), is_machine}, file});
     }
   }
   return out;

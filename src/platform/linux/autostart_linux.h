@@ -17,6 +17,8 @@ class LinuxAutostart final : public Autostart {
   explicit LinuxAutostart(const Environment& env,
                           std::vector<std::filesystem::path> fixed_machine_dirs = {"/etc/xdg"});
   std::vector<AutostartEntry> list_entries() const override;
+  std::filesystem::path user_folder() const override;
+  std::vector<AutostartFile> list_entry_files() const override;
 
  private:
   const Environment& env_;

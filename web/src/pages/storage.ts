@@ -1,8 +1,11 @@
+import '../styles/storage.css';
 import { DASH, fmtNumber, fmtTime, type ScanPayload } from '../scan/model';
-import { onScanChange, scanState } from '../scan/store';
+import { onScanChange, scanState, shownPayload } from '../scan/store';
 import { h, replaceChildren } from '../ui/dom';
-import { currentLang, fmt, tr, type Text } from '../ui/i18n';
-import { bar, cardHeader, noScanState } from './scan-common';
+import { fmt, tr, type Text } from '../ui/i18n';
+import { cardHeader, noScanState } from './scan-common';
+import { dupesCard as trashableDupesCard, tempCleanupCard } from './storage-cleanup';
+import { agingCard, treemapCard, typesCard } from './storage-insights';
 
 // Storage: what the last scan found that takes room and could go.
 
@@ -30,12 +33,6 @@ const T = {
   cat: { en: 'Category', ja: 'カテゴリ' },
 } satisfies Record<string, Text>;
 
-const CATEGORIES: Record<string, Text> = {
-  temp: { en: 'Temp', ja: '一時' },
-  cache: { en: 'Cache', ja: 'キャッシュ' },
-  log: { en: 'Log', ja: 'ログ' },
-};
-
 let host: HTMLElement | null = null;
 
 onScanChange((change) => {
@@ -47,14 +44,27 @@ export function renderStorage(node: HTMLElement): void {
   draw();
 }
 
+// The live pictures and the temp cleanup measure now; the strip and the duplicate groups come
+// from the newest scan (this session's, or the history's after a reload).
 function draw(): void {
   if (!host) return;
-  const p = scanState().payload;
-  if (!p) {
-    replaceChildren(host, noScanState('storage-empty', 'storage', T.empty));
-    return;
-  }
-  replaceChildren(host, h('div', { class: 'scan-page' }, summary(p), tempCard(p), dupesCard(p)));
+  const p = shownPayload();
+  replaceChildren(
+    host,
+    h(
+      'div',
+      { class: 'scan-page' },
+      p ? summary(p) : null,
+      treemapCard(),
+      h('div', { class: 'storage-pair' }, typesCard(), agingCard()),
+      tempCleanupCard(),
+      p
+        ? p.topDupes.length || scanState().payloadKind !== 'quick'
+          ? trashableDupesCard(p.topDupes)
+          : dupesCard(p)
+        : noScanState('storage-empty', 'storage', T.empty),
+    ),
+  );
 }
 
 function summary(p: ScanPayload): HTMLElement {
@@ -64,40 +74,6 @@ function summary(p: ScanPayload): HTMLElement {
     h('span', { class: 'muted' }, fmt(T.from, { at: fmtTime(p.at) })),
     h('span', { class: 'chip' }, fmt(T.free, { free: p.diskFmtFree || DASH, pct: fmtNumber(p.diskPctFree) })),
     h('span', { class: 'chip chip-accent' }, fmt(T.reclaimable, { size: p.freeable || DASH })),
-  );
-}
-
-function tempCard(p: ScanPayload): HTMLElement {
-  const items = [...p.tempItems].sort((a, b) => b.size - a.size);
-  const max = Math.max(1, ...items.map((i) => i.size));
-  const ja = currentLang() === 'ja';
-  const body =
-    items.length === 0
-      ? h('p', { class: 'muted' }, tr(T.noTemp))
-      : h(
-          'ul',
-          { class: 'size-list', id: 'temp-list' },
-          items.map((item) =>
-            h(
-              'li',
-              { class: 'size-row size-row-2', 'data-cat': item.cat },
-              h(
-                'div',
-                { class: 'size-name' },
-                h('strong', null, (ja ? item.nameJa || item.name : item.name || item.nameJa) || DASH),
-                h('span', { class: 'path', title: item.path }, item.path),
-              ),
-              h('span', { class: `badge badge-cat cat-${item.cat}`, title: tr(T.cat) }, CATEGORIES[item.cat] ? tr(CATEGORIES[item.cat]) : item.cat || DASH),
-              bar(item.size / max),
-              h('span', { class: 'size-value' }, item.fmt || DASH),
-            ),
-          ),
-        );
-  return h(
-    'section',
-    { class: 'card', id: 'storage-temp' },
-    cardHeader('privacy', tr(T.tempTitle), h('span', { class: 'muted small' }, fmt(T.tempTotal, { size: p.temp || DASH, n: items.length }))),
-    h('div', { class: 'card-body' }, body),
   );
 }
 

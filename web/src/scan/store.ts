@@ -1,5 +1,5 @@
 import { AgentAPI } from '../bridge/shim';
-import { parseHistory, parsePayload, parseProgress, type HistoryRow, type Progress, type ScanPayload } from './model';
+import { parseHistory, parsePayload, parseProgress, reportAddress, scoreLabelOf, type HistoryRow, type Progress, type ScanPayload } from './model';
 
 // What the page knows about scans: whether one runs (started here, from the tray or by the
 // schedule), its progress, the last result of this session and the last failure. The four
@@ -18,6 +18,9 @@ export interface ScanState {
   payload: ScanPayload | null;
   // What kind of scan gave the payload, when the page knows it.
   payloadKind: ScanKind;
+  // The newest completed scan of the history, for sections that show a result when this
+  // session has none yet (the dashboard has its own card for it).
+  restored: ScanPayload | null;
   outcome: Outcome;
 }
 
@@ -38,6 +41,7 @@ const state: ScanState = {
   startedAt: 0,
   payload: null,
   payloadKind: 'unknown',
+  restored: null,
   outcome: null,
 };
 
@@ -57,7 +61,95 @@ export function onScanChange(listener: (change: Change) => void): () => void {
 }
 
 export function scanState(): Readonly<ScanState> {
+  if (!restoreTried) {
+    restoreTried = true;
+    void restoreLastScan();
+  }
   return state;
+}
+
+// ---- the newest completed scan of the history, after a reload or a restart ----------
+
+let restoreTried = false;
+
+type Rec = Record<string, unknown>;
+const rec = (v: unknown): Rec => (v && typeof v === 'object' && !Array.isArray(v) ? (v as Rec) : {});
+const arr = (v: unknown): unknown[] => (Array.isArray(v) ? v : []);
+
+// A stored scan record (snake case) in the shape of the scan-done push, for the pages that show
+// the last result. The findings list is not stored with the record, so it stays empty.
+export function payloadFromRecord(row: HistoryRow, record: unknown): ScanPayload {
+  const r = rec(record);
+  const disk = rec(r.disk);
+  const score = typeof r.score === 'number' ? r.score : row.score;
+  const label = scoreLabelOf(score);
+  return parsePayload({
+    scanId: row.id,
+    at: r.generated_at ?? row.endTime,
+    reportUri: row.reportPath ? reportAddress(row.reportPath) : '',
+    reportPath: row.reportPath,
+    score,
+    scoreLabel: label?.en ?? '',
+    scoreLabelJa: label?.ja ?? '',
+    durationMs: row.durationMs,
+    diskFreeGb: disk.free_gb,
+    diskUsedGb: disk.used_gb,
+    diskTotalGb: disk.total_gb,
+    diskPctFree: disk.pct_free,
+    diskFmtFree: disk.fmt_free,
+    diskFmtUsed: disk.fmt_used,
+    freeable: r.total_freeable_fmt,
+    temp: r.total_temp_fmt,
+    tempBytes: r.total_temp,
+    dupes: r.total_dupes_fmt,
+    dupeGroups: r.dupe_groups_count,
+    startupTotal: arr(r.startup).length,
+    startupPersonal: arr(r.personal_apps).length,
+    startupIT: arr(r.it_apps).length,
+    issues: r.issues,
+    totalRamGb: r.total_ram_gb,
+    tempItems: arr(r.temp_items).map((v) => {
+      const t = rec(v);
+      return { name: t.name_en, nameJa: t.name_ja, size: t.size, fmt: t.size_fmt, cat: t.category, path: t.path };
+    }),
+    processes: arr(r.processes),
+    startupApps: arr(r.startup).map((v) => {
+      const t = rec(v);
+      return { name: t.name, cmd: t.command, it: t.it_managed === true };
+    }),
+    topDupes: arr(r.dupes).map((v) => {
+      const g = rec(v);
+      const files = arr(g.files).map(rec);
+      return {
+        name: files[0]?.name ?? '',
+        count: g.count,
+        saveable: g.saveable_fmt,
+        saveableBytes: g.saveable_bytes,
+        paths: files.map((f) => f.path),
+      };
+    }),
+    issueDetails: [],
+  });
+}
+
+// This session's result, else the newest one of the history.
+export function shownPayload(): ScanPayload | null {
+  return scanState().payload ?? state.restored;
+}
+
+export async function restoreLastScan(): Promise<void> {
+  try {
+    const rows = parseHistory(await AgentAPI.get_history());
+    const newest = rows.find((row) => row.status === 'completed');
+    if (!newest || state.payload) return;
+    const detail = rec(await AgentAPI.get_scan_detail(newest.id));
+    const text = typeof detail.data_json === 'string' ? detail.data_json : '';
+    if (!text || state.payload) return;
+    state.restored = payloadFromRecord(newest, JSON.parse(text));
+    emit('state');
+  } catch {
+    // No history to show: the pages keep their "no scan yet" state.
+  }
 }
 
 export function busy(): boolean {

@@ -19,3 +19,12 @@ Result<std::unique_ptr<LauncherSurface>> make_gtk_launcher_surface(const std::st
                                                                    LauncherSurface::Events events);
 
 }  // namespace tavro::platform
+
+#include "platform/environment.h"
+#include "platform/window_closer.h"
+
+namespace tavro::platform {
+// Closing other programs' windows through the X server (also XWayland); under Wayland without
+// X11 every call answers that this desktop does not allow it.
+std::unique_ptr<WindowCloser> make_x11_window_closer(const Environment& env);
+}  // namespace tavro::platform
