@@ -4,6 +4,7 @@
 
 #include "base/file_text.h"
 #include "launcher/floating_launcher.h"
+#include "monitor/hud_api.h"
 #include "monitor/hud_system.h"
 #include "storage/database.h"
 #include "storage/product.h"
