@@ -1,6 +1,9 @@
 #include "app/agent_api.h"
 
 #include "app/settings_methods.h"
+#include "app/watches_state.h"
+#include "diagnostics/inventory.h"
+#include "diagnostics/power.h"
 #include "app/test_hooks.h"
 #include "assistant/chat_dispatcher.h"
 #include "assistant/guarded_open.h"
@@ -52,9 +55,11 @@ AgentAPI::AgentAPI(AppServices services) : services_(std::move(services)), pendi
   add_hud_methods();
   methods_.add("get_ai_status", {}, [this](const MethodArgs&) { return model_->get_ai_status(); });
   add_chat();
+  add_insights_methods();
 }
 
 AgentAPI::~AgentAPI() {
+  if (insights_) insights_->stop();
   // Model requests in flight end now, so that quitting never waits out their time limit.
   model_->stop();
   chat_.reset();
@@ -87,8 +92,8 @@ void AgentAPI::attach_hud(monitor::HudWindowOps& window) {
 void AgentAPI::set_window(PushTarget* window) {
   window_.store(window);
   if (!window) return;
-  // The health and schedule watches start here too, once they exist.
   model_startup_->start_after_window();
+  start_watches();
 }
 
 void AgentAPI::_js(std::string_view function, const std::optional<Json>& argument) {

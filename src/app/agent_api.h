@@ -29,6 +29,11 @@ class SystemQueries;
 class GuardedOpen;
 class ChatDispatcher;
 }  // namespace tavro::assistant
+namespace tavro::diagnostics {
+class InventoryQueries;
+class PowerTools;
+class SnapshotStore;
+}  // namespace tavro::diagnostics
 namespace tavro::monitor {
 class Sampler;
 class MonitorHudAPI;
@@ -37,6 +42,8 @@ class HudWindowOps;
 }  // namespace tavro::monitor
 
 namespace tavro::app {
+
+struct InsightsState;
 
 // The facade the main page talks to: a table of bridge methods plus the state they share.
 // Created once before the main window; set_window binds it to the window and starts its
@@ -75,6 +82,8 @@ class AgentAPI {
   const DataPaths& paths() const { return services_.paths; }
   scan::ScanService& scans() { return *scans_; }
   monitor::Sampler& sampler() { return *sampler_; }
+  // The schedule and health watches (tests drive them with their own timer).
+  InsightsState& insights() { return *insights_; }
 
  private:
   Json confirm_action(const std::string& token);
@@ -83,6 +92,10 @@ class AgentAPI {
   void add_monitor_methods();
   void add_hud_methods();
   void add_chat();
+  void add_insights_methods();
+  void start_watches();
+  void make_watches();
+  void apply_history_retention();
 
   AppServices services_;
   MethodTable methods_;
@@ -99,6 +112,10 @@ class AgentAPI {
   std::unique_ptr<assistant::SystemQueries> queries_;
   std::unique_ptr<assistant::GuardedOpen> guarded_open_;
   std::unique_ptr<assistant::ChatDispatcher> chat_;  // after what it uses: stopped first
+  std::unique_ptr<diagnostics::InventoryQueries> inventory_;
+  std::unique_ptr<diagnostics::PowerTools> power_;
+  std::unique_ptr<diagnostics::SnapshotStore> snapshots_;
+  std::unique_ptr<InsightsState> insights_;  // the watches: stopped before what they use goes away
   std::atomic<bool> hud_attached_{false};
   TaskGroup calls_;  // declared last: destroyed first, so calls in flight end before the rest
 };

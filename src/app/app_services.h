@@ -5,6 +5,8 @@
 #include "platform/app_launch.h"
 #include "platform/autostart.h"
 #include "platform/file_ownership.h"
+#include "platform/inventory.h"
+#include "platform/inventory_power.h"
 #include "platform/metrics_source.h"
 #include "platform/network_info.h"
 #include "platform/notifier.h"
@@ -35,6 +37,9 @@ struct AppServices {
   platform::AppLaunch& launch;
   // Where the local model server listens (127.0.0.1:11434 unless overridden for tests).
   assistant::ModelServerConfig model_server{};
+  // The machine inventory and its power tools; where absent, their methods answer "not available".
+  platform::InventorySource* inventory = nullptr;
+  platform::PowerSource* power = nullptr;
 };
 
 }  // namespace tavro::app

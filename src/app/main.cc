@@ -13,7 +13,9 @@
 #include "platform/crash_hooks.h"
 #include "platform/desktop.h"
 #include "platform/linux/desktop/desktop_backend.h"
+#include "platform/linux/inventory_linux.h"
 #include "platform/linux/linux_platform.h"
+#include "platform/linux/power_linux.h"
 #include "platform/single_instance.h"
 #include "storage/database.h"
 #include "storage/product.h"
@@ -115,10 +117,12 @@ int run(int argc, char** argv) {
     return 0;
   }
 
+  platform::LinuxInventory inventory("/", os.env.home(), os.runner, os.clock);
+  platform::LinuxPower power("/", os.runner);
   app::AgentAPI api({os, *loaded->db, loaded->paths, linux_platform.probe(), linux_platform.autostart(),
                      linux_platform.ownership(), linux_platform.metrics(), linux_platform.process_stats(),
                      linux_platform.notifier(), linux_platform.network(), linux_platform.facts(),
-                     linux_platform.app_launch(), model_server(os.env)});
+                     linux_platform.app_launch(), model_server(os.env), &inventory, &power});
   if (!cl->browser_mode) {
     auto desktop = platform::make_desktop();
     if (auto opened = desktop->open_display(); opened) return run_desktop(api, *loaded, *desktop, shell, test_hooks);
