@@ -41,6 +41,13 @@ class HudSystem;
 class HudWindowOps;
 }  // namespace tavro::monitor
 
+namespace tavro::launcher {
+class LauncherModule;
+}
+namespace tavro::platform {
+class LoginItem;
+}
+
 namespace tavro::app {
 
 struct InsightsState;
@@ -84,6 +91,7 @@ class AgentAPI {
   monitor::Sampler& sampler() { return *sampler_; }
   // The schedule and health watches (tests drive them with their own timer).
   InsightsState& insights() { return *insights_; }
+  launcher::LauncherModule& launcher() { return *launcher_; }
 
  private:
   Json confirm_action(const std::string& token);
@@ -96,6 +104,7 @@ class AgentAPI {
   void start_watches();
   void make_watches();
   void apply_history_retention();
+  void add_launcher_methods();
 
   AppServices services_;
   MethodTable methods_;
@@ -116,6 +125,8 @@ class AgentAPI {
   std::unique_ptr<diagnostics::PowerTools> power_;
   std::unique_ptr<diagnostics::SnapshotStore> snapshots_;
   std::unique_ptr<InsightsState> insights_;  // the watches: stopped before what they use goes away
+  std::unique_ptr<launcher::LauncherModule> launcher_;
+  std::unique_ptr<platform::LoginItem> login_item_;
   std::atomic<bool> hud_attached_{false};
   TaskGroup calls_;  // declared last: destroyed first, so calls in flight end before the rest
 };
