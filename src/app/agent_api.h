@@ -104,6 +104,7 @@ class AgentAPI {
   void start_watches();
   void make_watches();
   void apply_history_retention();
+  std::optional<Json> score_change_reply(const std::string& message);
   void add_launcher_methods();
 
   AppServices services_;

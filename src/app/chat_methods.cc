@@ -32,6 +32,7 @@ void AgentAPI::add_chat() {
       .open_path = [this](const std::string& path) { return guarded_open_->open_path(path); },
       // User memory, the game advisor, the briefing, error triage, closing applications and
       // minimising the window join through the dispatcher's seams as they are built.
+      .score_change = [this](const std::string& message) { return score_change_reply(message); },
       .drive_label = services_.probe.system_drive().string(),
   });
 

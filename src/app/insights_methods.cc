@@ -1,5 +1,7 @@
 // The Insights and System Info sections: inventory, power and maintenance tools, suggestions,
 // snapshots, the scheduled maintenance and the health watch.
+#include <algorithm>
+#include <iterator>
 #include <system_error>
 
 #include "app/agent_api.h"
@@ -174,6 +176,33 @@ void AgentAPI::make_watches() {
   readings.notify = [this](const std::string& title, const std::string& message) { _show_notification(title, message); };
   readings.drive_label = services_.probe.system_drive().string();
   insights_->health = std::make_unique<HealthWatch>(settings, insights_->timer, std::move(readings));
+}
+
+// "Why did my score drop?" and the like: the difference between the two newest completed scans.
+std::optional<Json> AgentAPI::score_change_reply(const std::string& low) {
+  const bool about_score = low.find("score") != std::string::npos || low.find("スコア") != std::string::npos;
+  static constexpr const char* CHANGE_WORDS[] = {"drop", "fell", "fall", "lower", "down", "worse", "change", "went", "why",
+                                                 "下が", "変わ", "なぜ"};
+  if (!about_score || std::none_of(std::begin(CHANGE_WORDS), std::end(CHANGE_WORDS),
+                                   [&](const char* w) { return low.find(w) != std::string::npos; }))
+    return std::nullopt;
+  auto scans = services_.db.list_scans(2, 0, "completed");
+  if (!scans || scans->size() < 2)
+    return Json{{"type", "info"},
+                {"content", "I need two completed scans to compare. Run a scan now and another one later, and I can "
+                            "tell you what changed."}};
+  const Json& newer = (*scans)[0];
+  const Json& older = (*scans)[1];
+  const Json change =
+      diagnostics::explain_scan_change(stored_record(services_.db, older.value("id", "")), stored_record(services_.db, newer.value("id", "")));
+  if (!change.value("ok", false)) return Json{{"type", "info"}, {"content", "The two latest scans have no stored records to compare."}};
+  const int delta = change["delta"].get<int>();
+  std::string text = "Your health score went from " + std::to_string(change["score_before"].get<int>()) + " to " +
+                     std::to_string(change["score_after"].get<int>()) + " (" + (delta > 0 ? "+" : "") +
+                     std::to_string(delta) + ") between the scans of " + older.value("start_time", "") + " and " +
+                     newer.value("start_time", "") + ":";
+  for (const Json& c : change["changes"]) text += "\n• " + c["en"].get<std::string>();
+  return Json{{"type", "data"}, {"content", text}};
 }
 
 void AgentAPI::apply_history_retention() {

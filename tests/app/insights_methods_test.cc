@@ -81,6 +81,22 @@ TEST(InsightsMethods, ExplainsTheChangeBetweenTwoStoredScans) {
   EXPECT_EQ(out["delta"], -20);
   EXPECT_EQ(out["changes"][0]["en"], "Free space fell below 20% of the drive.");
   EXPECT_EQ(f.api->call("explain_scan_change", Json::array({"nope", history[0]["id"]})).value["ok"], false);
+
+  // The chat answers the same question.
+  const Json reply = f.api->call("chat", Json::array({"Why did my score drop?"})).value;
+  EXPECT_EQ(reply["type"], "data");
+  const std::string text = reply["content"];
+  EXPECT_NE(text.find("went from 100 to 80 (-20)"), std::string::npos) << text;
+  EXPECT_NE(text.find("• Free space fell below 20% of the drive."), std::string::npos) << text;
+}
+
+TEST(InsightsMethods, TheChatNeedsTwoScansToExplainAScoreChange) {
+  AppFixture f;
+  const Json reply = f.api->call("chat", Json::array({"why did my health score go down"})).value;
+  EXPECT_EQ(reply["type"], "info");
+  EXPECT_NE(reply["content"].get<std::string>().find("two completed scans"), std::string::npos);
+  EXPECT_NE(f.api->call("chat", Json::array({"how is my pc health"})).value["content"], reply["content"])
+      << "other health questions go on to the phrase table";
 }
 
 }  // namespace
