@@ -17,6 +17,7 @@
 
 #include "base/json.h"
 #include "diagnostics/inventory.h"
+#include "platform/linux/hardware_facts_linux.h"
 #include "platform/linux/inventory_linux.h"
 #include "platform/linux/linux_platform.h"
 
@@ -64,10 +65,11 @@ int main(int argc, char** argv) {
   tavro::platform::LinuxPlatform linux_platform;
   auto& os = linux_platform.services();
   tavro::platform::LinuxInventory inventory("/", os.env.home(), os.runner, os.clock);
+  tavro::platform::LinuxHardwareFacts adapters;
   std::vector<double> ours, peer;
   std::size_t keys = 0, peer_bytes = 0;
   auto run_ours = [&] {
-    tavro::diagnostics::InventoryQueries queries(inventory, nullptr, os.clock);
+    tavro::diagnostics::InventoryQueries queries(inventory, &adapters, os.clock);
     const auto start = Clock::now();
     const tavro::Json record = queries.get_hardware_info();
     ours.push_back(ms_since(start));

@@ -5,6 +5,7 @@
 #include "platform/app_launch.h"
 #include "platform/autostart.h"
 #include "platform/file_ownership.h"
+#include "platform/graphics_adapters.h"
 #include "platform/inventory.h"
 #include "platform/inventory_power.h"
 #include "platform/metrics_source.h"
@@ -34,6 +35,7 @@ struct AppServices {
   platform::Notifier& notifier;
   const platform::NetworkInfo& network;
   const platform::SystemFactsSource& facts;
+  const platform::HardwareFactsSource& hardware;
   platform::AppLaunch& launch;
   // Where the local model server listens (127.0.0.1:11434 unless overridden for tests).
   assistant::ModelServerConfig model_server{};

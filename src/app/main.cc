@@ -128,7 +128,7 @@ int run(int argc, char** argv) {
   platform::LinuxPower power("/", os.runner);
   app::AgentAPI api({os, *loaded->db, loaded->paths, linux_platform.probe(), linux_platform.autostart(),
                      linux_platform.ownership(), linux_platform.metrics(), linux_platform.process_stats(),
-                     linux_platform.notifier(), linux_platform.network(), linux_platform.facts(),
+                     linux_platform.notifier(), linux_platform.network(), linux_platform.facts(), linux_platform.hardware(),
                      linux_platform.app_launch(), model_server(os.env), &inventory, &power});
   if (!cl->browser_mode) {
     auto desktop = platform::make_desktop();

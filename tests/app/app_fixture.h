@@ -37,6 +37,9 @@ struct AppFixture {
   fakes::FakeNotifier notifier;
   fakes::FakeNetworkInfo network;
   fakes::FakeSystemFacts facts;
+  struct NoAdapters final : platform::HardwareFactsSource {
+    platform::HardwareFacts read_hardware_facts() const override { return {}; }
+  } hardware;
   fakes::FakeAppLaunch launch;
   std::unique_ptr<storage::Database> db;
   std::unique_ptr<AgentAPI> api;
@@ -47,7 +50,7 @@ struct AppFixture {
     db = std::make_unique<storage::Database>(std::move(*opened));
     api = std::make_unique<AgentAPI>(
         AppServices{os.services, *db, paths, probe, autostart, ownership, metrics, process_stats, notifier,
-                    network, facts, launch, closed_model_server()});
+                    network, facts, hardware, launch, closed_model_server()});
   }
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "diagnostics/fixture_machine.h"
+#include "platform/linux/hardware_facts_linux.h"
 #include "platform/linux/inventory_parse.h"
 
 namespace tavro::diagnostics::testing {
@@ -252,6 +253,29 @@ TEST(PowerLinux, BatteryFromChargeFigures) {
   FixtureMachine broken("broken");
   ASSERT_EQ(broken.power.batteries().size(), 1u);  // a battery that tells nothing
   EXPECT_EQ(broken.power.batteries()[0].design_mwh, 0);
+}
+
+}  // namespace
+}  // namespace tavro::diagnostics::testing
+
+namespace tavro::diagnostics::testing {
+namespace {
+
+TEST(HardwareFactsLinux, AdaptersNamedThroughThePciIdList) {
+  platform::LinuxHardwareFacts laptop(fixture_dir("laptop") / "root");
+  const auto facts = laptop.read_hardware_facts();
+  EXPECT_EQ(facts.cpu_cores, 4);
+  ASSERT_EQ(facts.adapters.size(), 1u);  // the output card0-eDP-1 is no adapter
+  EXPECT_EQ(facts.adapters[0].name, "Intel Corporation TigerLake-LP GT2 [Iris Xe Graphics]");
+  EXPECT_TRUE(facts.adapters[0].integrated);
+  platform::LinuxHardwareFacts desktop(fixture_dir("desktop") / "root");
+  const auto d = desktop.read_hardware_facts();
+  ASSERT_EQ(d.adapters.size(), 1u);
+  EXPECT_EQ(d.adapters[0].name, "Advanced Micro Devices, Inc. [AMD/ATI] 1002:73bf") << "a device the list does not know";
+  EXPECT_EQ(d.adapters[0].driver, "amdgpu");
+  EXPECT_EQ(d.adapters[0].video_memory_bytes, 17163091968);
+  EXPECT_FALSE(d.adapters[0].integrated);
+  EXPECT_TRUE(platform::LinuxHardwareFacts(fixture_dir("broken") / "root").read_hardware_facts().adapters.empty());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "platform/linux/autostart_linux.h"
 #include "platform/linux/file_ownership_linux.h"
+#include "platform/linux/hardware_facts_linux.h"
 #include "platform/linux/app_launch_linux.h"
 #include "platform/linux/metrics_source_linux.h"
 #include "platform/linux/network_info_linux.h"
@@ -139,6 +140,7 @@ LinuxPlatform::LinuxPlatform(std::unique_ptr<Notifier> notifier)
       process_stats_(std::make_unique<LinuxProcessStats>()),
       network_(std::make_unique<LinuxNetworkInfo>()),
       facts_(std::make_unique<LinuxSystemFacts>()),
+      hardware_(std::make_unique<LinuxHardwareFacts>()),
       app_launch_(std::make_unique<LinuxAppLaunch>(*env_)) {}
 
 LinuxPlatform::~LinuxPlatform() = default;

@@ -4,6 +4,7 @@
 
 #include "platform/autostart.h"
 #include "platform/file_ownership.h"
+#include "platform/graphics_adapters.h"
 #include "platform/metrics_source.h"
 #include "platform/notifier.h"
 #include "platform/app_launch.h"
@@ -34,6 +35,7 @@ class LinuxPlatform {
   ProcessStats& process_stats() { return *process_stats_; }
   NetworkInfo& network() { return *network_; }
   SystemFactsSource& facts() { return *facts_; }
+  HardwareFactsSource& hardware() { return *hardware_; }
   AppLaunch& app_launch() { return *app_launch_; }
 
  private:
@@ -51,6 +53,7 @@ class LinuxPlatform {
   std::unique_ptr<ProcessStats> process_stats_;
   std::unique_ptr<NetworkInfo> network_;
   std::unique_ptr<SystemFactsSource> facts_;
+  std::unique_ptr<HardwareFactsSource> hardware_;
   std::unique_ptr<AppLaunch> app_launch_;
 };
 
