@@ -99,7 +99,8 @@ function hardwareView(v: Obj): Child {
   const disks = (v.disks ?? []) as Obj[];
   return facts([
     [T.cpu, fmt(T.cpuValue, { name: v.cpu?.name ?? '', cores: v.cpu?.cores ?? '?', threads: v.cpu?.threads ?? '?', ghz: v.cpu?.ghz ?? '?' })],
-    [T.ram, fmt(T.ramValue, { gb: v.ram?.total_gb ?? '?', slots: v.ram?.slots ?? 0, type: v.ram?.type ?? '' })],
+    // Without rights to the firmware's table the modules are unknown: only the total is shown.
+    [T.ram, v.ram?.slots ? fmt(T.ramValue, { gb: v.ram.total_gb ?? '?', slots: v.ram.slots, type: v.ram.type ?? '' }) : `${v.ram?.total_gb ?? '?'} GB`],
     [T.gpu, gpus.length ? gpus.map((g) => `${g.name}${g.vram_mb ? ` · ${g.vram_mb} MB` : ''}`).join(' / ') : tr(T.none)],
     [T.disks, disks.length ? disks.map((d) => `${d.model} · ${d.size_gb} GB · ${d.type}`).join(' / ') : tr(T.none)],
     [T.os, [v.os?.caption, v.os?.build].filter(Boolean).join(' · ')],
