@@ -22,6 +22,7 @@ struct ScheduleRig {
   fakes::FakeClock clock;
   FakeWatchTimer timer;
   bool cleanup_fails = false;
+  bool past_first_wait = false;
   ScheduleWatch watch{[this]() -> Result<Settings> {
                         if (fail_reads > 0) {
                           --fail_reads;
@@ -55,7 +56,8 @@ struct ScheduleRig {
   // Lets the first wait pass (once) and then `checks` check intervals; returns when the last
   // check has ended and the watch waits again.
   void run_checks(int checks) {
-    if (timer.requested().empty()) {
+    if (!past_first_wait) {
+      past_first_wait = true;
       ASSERT_TRUE(timer.wait_for_request(1));
       timer.pass(SCHEDULE_FIRST_WAIT);
       ASSERT_TRUE(timer.wait_for_request(2));
