@@ -51,6 +51,7 @@ class LoginItem;
 namespace tavro::app {
 
 struct InsightsState;
+class UpdateService;
 
 // The facade the main page talks to: a table of bridge methods plus the state they share.
 // Created once before the main window; set_window binds it to the window and starts its
@@ -106,6 +107,7 @@ class AgentAPI {
   void apply_history_retention();
   std::optional<Json> score_change_reply(const std::string& message);
   void add_launcher_methods();
+  void add_update_methods();
 
   AppServices services_;
   MethodTable methods_;
@@ -128,6 +130,7 @@ class AgentAPI {
   std::unique_ptr<InsightsState> insights_;  // the watches: stopped before what they use goes away
   std::unique_ptr<launcher::LauncherModule> launcher_;
   std::unique_ptr<platform::LoginItem> login_item_;
+  std::unique_ptr<UpdateService> update_;
   std::atomic<bool> hud_attached_{false};
   TaskGroup calls_;  // declared last: destroyed first, so calls in flight end before the rest
 };

@@ -125,8 +125,14 @@ describe('launcher', () => {
       assert.deepEqual(await callsThroughBrowserMode(dirs, [['reset_launcher_position'], ['get_launcher_enabled']]), [true, true]);
       tavro = startTavro({ dirs, display: x.display });
       await tavro.waitFor('test-hook: launcher started');
+      await tavro.waitFor('test-hook: main page painted');
       const g = await launcherAt(x.display);
       assert.deepEqual([g.x, g.y], [50, 50]);
+      // It lies over the main window (at 0, 0), and its disc is what shows there.
+      const main = await windowGeometry(x.display, 'Tavro');
+      assert.ok(main.x <= 50 && main.y <= 50 && main.x + main.width >= 250 && main.y + main.height >= 250);
+      await until(async () => close(await pixelAt(x.display, 150 - 27, 150), TEAL, 60), 'the launcher above the main window');
+      await screenshot(x.display, join(ARTIFACTS, 'launcher-over-window.png'));
       await tavro.stop();
 
       assert.deepEqual(

@@ -12,7 +12,11 @@ async function openSettings(page) {
 }
 
 describe('first run, profiles and about', () => {
-  const env = useBackendAndBrowser({ before, after }, { firstRun: true });
+  // The update check goes to a closed loopback port: it fails at once, whatever the network.
+  const env = useBackendAndBrowser(
+    { before, after },
+    { firstRun: true, extraEnv: { TAVRO_UPDATE_MANIFEST_URL: 'https://127.0.0.1:1/version.json' } },
+  );
 
   test('the first start asks for the kind of PC; later starts do not', async () => {
     const { page, context, problems } = await openPage(env.browser, env.backend.origin);
@@ -89,6 +93,12 @@ describe('first run, profiles and about', () => {
       await page.waitForSelector('.profile-item[data-profile="Night"]', { state: 'detached' });
       assert.deepEqual(await env.backend.call('list_profiles'), { profiles: ['Daytime'], active: 'Daytime' });
 
+      // The tab shows the drawn application icon: a 32 x 32 PNG.
+      await page.waitForFunction(() => document.querySelector('link[rel="icon"]')?.href.startsWith('data:image/png;base64,'));
+      const png = Buffer.from((await page.getAttribute('link[rel="icon"]', 'href')).split(',')[1], 'base64');
+      assert.equal(png.subarray(1, 4).toString(), 'PNG');
+      assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [32, 32]);
+
       const about = await env.backend.call('get_about');
       assert.equal(await page.textContent('#setting-about_base'), about.base);
       assert.equal(await page.textContent('#setting-about_db'), about.db);
@@ -120,6 +130,12 @@ describe('first run, profiles and about', () => {
       assert.deepEqual(JSON.parse((await env.backend.call('get_settings')).launcher_pos), { x: 50, y: 50 });
       await page.locator('#launcher-settings').scrollIntoViewIfNeeded();
       await screenshot(page, 'settings-launcher-light');
+
+      // The update check says what went wrong and keeps showing the installed version.
+      await page.click('#update-check');
+      await waitForText(page, '#update-status', 'The check failed:');
+      assert.equal(await page.textContent('#update-current'), '1.1.0');
+      assert.equal(await page.isDisabled('#update-check'), false);
       assert.deepEqual(problems.errors, []);
     } finally {
       await context.close();
