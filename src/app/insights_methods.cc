@@ -216,8 +216,12 @@ void AgentAPI::apply_history_retention() {
 }
 
 void AgentAPI::start_watches() {
-  apply_history_retention();
-  if (services_.db.get_setting("scan_on_startup").value_or("false") == "true") scans_->start_scan(false);
+  // set_window runs on the toolkit's thread while the windows come up: the database work goes
+  // to a worker so that it never holds them up.
+  calls_.spawn("start-watches", [this] {
+    apply_history_retention();
+    if (services_.db.get_setting("scan_on_startup").value_or("false") == "true") scans_->start_scan(false);
+  });
   insights_->schedule->start();
   insights_->health->start();
 }

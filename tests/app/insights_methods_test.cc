@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <thread>
+
 #include "app_fixture.h"
 #include "fake_watch_timer.h"
 #include "app/watches_state.h"
@@ -60,8 +62,14 @@ TEST(InsightsMethods, BindingTheWindowScansWhenAskedAndAppliesTheRetention) {
   f.api->insights().timer.target = &timer;
   Quiet window;
   f.api->set_window(&window);
-  f.api->scans().wait_idle();
-  const Json history = f.api->call("get_history", Json::array()).value;
+  // The start-up work runs on a worker: wait until the old entry is gone and the scan has begun.
+  Json history;
+  for (int i = 0; i < 1000; ++i) {
+    f.api->scans().wait_idle();
+    history = f.api->call("get_history", Json::array()).value;
+    if (history.size() == 1 && history[0]["id"] != "old-scan" && history[0]["status"] == "completed") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   ASSERT_EQ(history.size(), 1u);
   EXPECT_NE(history[0]["id"], "old-scan");
   EXPECT_EQ(history[0]["status"], "completed");
