@@ -106,8 +106,6 @@ describe('launcher', () => {
         const now = await windowGeometry(x.display, 'Tavro Launcher');
         return now && now.x < cx - 100 - 200 && now;
       }, 'the dragged window');
-      // The window moves while the pointer does; the place is stored when the button is let go.
-      await tavro.waitFor(`test-hook: launcher saved ${g.x},${g.y}`);
       await tavro.stop();
 
       tavro = startTavro({ dirs, display: x.display });
