@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,6 +35,9 @@ class InventoryQueries;
 class PowerTools;
 class SnapshotStore;
 }  // namespace tavro::diagnostics
+namespace tavro::files {
+class Organizer;
+}
 namespace tavro::monitor {
 class Sampler;
 class MonitorHudAPI;
@@ -106,6 +110,9 @@ class AgentAPI {
   void make_watches();
   void apply_history_retention();
   std::optional<Json> score_change_reply(const std::string& message);
+  void make_organizer();
+  void add_organizer_methods();
+  std::optional<Json> summarize_downloads(const std::filesystem::path& folder);
   void add_launcher_methods();
   void add_update_methods();
 
@@ -114,6 +121,7 @@ class AgentAPI {
   MethodTable hud_methods_;
   PendingConfirmations pending_;
   std::atomic<PushTarget*> window_{nullptr};
+  std::unique_ptr<files::Organizer> organizer_;  // before the scan job, whose summary uses it
   std::unique_ptr<scan::SystemScanner> scanner_;
   std::unique_ptr<scan::ScanService> scans_;
   std::unique_ptr<monitor::Sampler> sampler_;

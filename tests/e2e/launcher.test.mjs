@@ -102,10 +102,14 @@ describe('launcher', () => {
       await pointer(x.display, 'mousemove', String(cx), String(cy), 'mousedown', '1');
       for (let i = 1; i <= 10; ++i) await pointer(x.display, 'mousemove', String(cx - 30 * i), String(cy - 20 * i));
       await pointer(x.display, 'mouseup', '1');
+      await tavro.waitFor('test-hook: launcher saved position');
+      const [, sx2, sy2] = tavro.stdout().match(/launcher saved position (-?\d+),(-?\d+)/).map(Number);
+      assert.ok(sx2 < cx - 100 - 200 && sy2 < cy - 100 - 100, `dragged to ${sx2},${sy2}`);
+      // The window is where the saved place says (the X server may still be moving it).
       g = await until(async () => {
         const now = await windowGeometry(x.display, 'Tavro Launcher');
-        return now && now.x < cx - 100 - 200 && now;
-      }, 'the dragged window');
+        return now && now.x === sx2 && now.y === sy2 && now;
+      }, `the window at the saved place ${sx2},${sy2}`);
       await tavro.stop();
 
       tavro = startTavro({ dirs, display: x.display });

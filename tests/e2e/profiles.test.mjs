@@ -6,6 +6,14 @@ import { useBackendAndBrowser, waitForShell, waitForText } from './support/page.
 // The first-run question, the kind of PC, named profiles and the about record, against the
 // real backend.
 
+async function until(check, what, timeout = 15_000) {
+  const end = Date.now() + timeout;
+  while (!(await check())) {
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
 async function openSettings(page) {
   await page.click('.sidebar .nav-item[data-page="settings"]');
   await page.waitForSelector('#settings-save');
@@ -32,6 +40,8 @@ describe('first run, profiles and about', () => {
       await waitForShell(page);
       await page.click('#first-run-dialog [data-choice="minimal"]');
       await page.waitForSelector('#first-run-dialog', { state: 'detached' });
+      // Stored once the page says so.
+      await waitForText(page, '.toasts', 'Set up for this PC');
       const settings = await env.backend.call('get_settings');
       assert.equal(settings.onboarded_mode, 'minimal');
       assert.equal(settings.ai_enabled, 'false');
@@ -120,11 +130,11 @@ describe('first run, profiles and about', () => {
       await waitForText(page, '#launcher-reason', 'browser mode');
       assert.equal(await page.isChecked('#launcher-enabled'), true);
       await page.click('#launcher-enabled');
-      await page.waitForFunction(() => document.querySelector('#launcher-enabled')?.checked === false);
-      assert.equal(await env.backend.call('get_launcher_enabled'), false);
+      await until(async () => (await env.backend.call('get_launcher_enabled')) === false, 'the launcher switched off');
       assert.equal((await env.backend.call('get_settings')).launcher_enabled, '0');
+      await page.waitForFunction(() => document.querySelector('#launcher-enabled')?.checked === false);
       await page.click('#launcher-enabled');
-      await page.waitForFunction(() => document.querySelector('#launcher-enabled')?.checked === true);
+      await until(async () => (await env.backend.call('get_launcher_enabled')) === true, 'the launcher switched on');
       await page.click('#launcher-reset');
       await waitForText(page, '.toasts', 'top-left corner');
       assert.deepEqual(JSON.parse((await env.backend.call('get_settings')).launcher_pos), { x: 50, y: 50 });

@@ -6,6 +6,7 @@ import { renderEmptyState } from './pages/empty';
 import { renderHistory } from './pages/history';
 import { renderInsights } from './pages/insights';
 import { renderMonitor } from './pages/monitor';
+import { renderOrganizer } from './pages/organizer';
 import { renderSettings } from './pages/settings';
 import { renderStartup } from './pages/startup';
 import { renderStorage } from './pages/storage';
@@ -30,6 +31,7 @@ const RENDERERS: Record<string, Renderer> = {
   assistant: (host) => renderAssistant(host),
   insights: (host) => renderInsights(host),
   sysinfo: (host) => renderSysinfo(host),
+  organize: (host) => renderOrganizer(host),
 };
 
 const LAST_PAGE = 'tavro.page';
