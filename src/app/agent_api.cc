@@ -3,6 +3,9 @@
 #include "app/file_tools.h"
 #include "app/profile_methods.h"
 #include "app/settings_methods.h"
+#include "app/watches_state.h"
+#include "diagnostics/inventory.h"
+#include "diagnostics/power.h"
 #include "app/test_hooks.h"
 #include "app/update_service.h"
 #include "assistant/agent_cache.h"
@@ -72,6 +75,7 @@ AgentAPI::AgentAPI(AppServices services) : services_(std::move(services)), pendi
   methods_.add("get_ai_status", {}, [this](const MethodArgs&) { return model_->get_ai_status(); });
   add_chat();
   add_assistant_methods();
+  add_insights_methods();
   add_organizer_methods();
   launcher_ = std::make_unique<launcher::LauncherModule>(services_.db);
   login_item_ = platform::make_login_item(services_.platform.env);
@@ -80,6 +84,7 @@ AgentAPI::AgentAPI(AppServices services) : services_(std::move(services)), pendi
 }
 
 AgentAPI::~AgentAPI() {
+  if (insights_) insights_->stop();
   if (launcher_) launcher_->attach(nullptr, {});
   // Model requests in flight end now, so that quitting never waits out their time limit.
   model_->stop();
@@ -113,8 +118,8 @@ void AgentAPI::attach_hud(monitor::HudWindowOps& window) {
 void AgentAPI::set_window(PushTarget* window) {
   window_.store(window);
   if (!window) return;
-  // The health and schedule watches start here too, once they exist.
   model_startup_->start_after_window();
+  start_watches();
 }
 
 void AgentAPI::_js(std::string_view function, const std::optional<Json>& argument) {

@@ -35,6 +35,11 @@ class UserMemory;
 class GameAdvisor;
 class AgentCache;
 }  // namespace tavro::assistant
+namespace tavro::diagnostics {
+class InventoryQueries;
+class PowerTools;
+class SnapshotStore;
+}  // namespace tavro::diagnostics
 namespace tavro::files {
 class Organizer;
 }
@@ -54,6 +59,7 @@ class LoginItem;
 
 namespace tavro::app {
 
+struct InsightsState;
 class UpdateService;
 
 // The facade the main page talks to: a table of bridge methods plus the state they share.
@@ -106,6 +112,8 @@ class AgentAPI {
   const DataPaths& paths() const { return services_.paths; }
   scan::ScanService& scans() { return *scans_; }
   monitor::Sampler& sampler() { return *sampler_; }
+  // The schedule and health watches (tests drive them with their own timer).
+  InsightsState& insights() { return *insights_; }
   launcher::LauncherModule& launcher() { return *launcher_; }
 
  private:
@@ -125,6 +133,11 @@ class AgentAPI {
   void add_storage_methods();  // storage_methods.cc
   Json run_cleanup(const std::vector<std::string>& paths) const;
   Json close_app(const std::string& name, const std::string& confirm_token);
+  void add_insights_methods();
+  void start_watches();
+  void make_watches();
+  void apply_history_retention();
+  std::optional<Json> score_change_reply(const std::string& message);
   void make_organizer();
   void add_organizer_methods();
   std::optional<Json> summarize_downloads(const std::filesystem::path& folder);
@@ -153,6 +166,10 @@ class AgentAPI {
   std::unique_ptr<assistant::SystemQueries> queries_;
   std::unique_ptr<assistant::GuardedOpen> guarded_open_;
   std::unique_ptr<assistant::ChatDispatcher> chat_;  // after what it uses: stopped first
+  std::unique_ptr<diagnostics::InventoryQueries> inventory_;
+  std::unique_ptr<diagnostics::PowerTools> power_;
+  std::unique_ptr<diagnostics::SnapshotStore> snapshots_;
+  std::unique_ptr<InsightsState> insights_;  // the watches: stopped before what they use goes away
   std::unique_ptr<launcher::LauncherModule> launcher_;
   std::unique_ptr<platform::LoginItem> login_item_;
   std::unique_ptr<UpdateService> update_;

@@ -6,6 +6,8 @@
 #include "platform/autostart.h"
 #include "platform/file_ownership.h"
 #include "platform/graphics_adapters.h"
+#include "platform/inventory.h"
+#include "platform/inventory_power.h"
 #include "platform/metrics_source.h"
 #include "platform/network_info.h"
 #include "platform/notifier.h"
@@ -40,6 +42,9 @@ struct AppServices {
   assistant::ModelServerConfig model_server{};
   // Closing other programs' windows (the desktop's window system); absent without one.
   platform::WindowCloser* window_closer = nullptr;
+  // The machine inventory and its power tools; where absent, their methods answer "not available".
+  platform::InventorySource* inventory = nullptr;
+  platform::PowerSource* power = nullptr;
 };
 
 }  // namespace tavro::app

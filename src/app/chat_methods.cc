@@ -73,6 +73,7 @@ void AgentAPI::add_chat() {
       // The briefing and error triage join through the dispatcher's seams
       // as they are built.
       .minimize_window = [this] { return minimize_main_window(); },
+      .score_change = [this](const std::string& message) { return score_change_reply(message); },
       .drive_label = services_.probe.system_drive().string(),
   });
 

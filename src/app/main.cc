@@ -15,7 +15,9 @@
 #include "platform/crash_hooks.h"
 #include "platform/desktop.h"
 #include "platform/linux/desktop/desktop_backend.h"
+#include "platform/linux/inventory_linux.h"
 #include "platform/linux/linux_platform.h"
+#include "platform/linux/power_linux.h"
 #include "platform/single_instance.h"
 #include "storage/database.h"
 #include "storage/product.h"
@@ -131,10 +133,13 @@ int run(int argc, char** argv) {
   }
 
   auto window_closer = platform::make_x11_window_closer(os.env);
+  platform::LinuxInventory inventory("/", os.env.home(), os.runner, os.clock);
+  platform::LinuxPower power("/", os.runner);
   app::AgentAPI api({os, *loaded->db, loaded->paths, linux_platform.probe(), linux_platform.autostart(),
                      linux_platform.ownership(), linux_platform.metrics(), linux_platform.process_stats(),
                      linux_platform.notifier(), linux_platform.network(), linux_platform.facts(),
-                     linux_platform.app_launch(), linux_platform.hardware(), model_server(os.env), window_closer.get()});
+                     linux_platform.app_launch(), linux_platform.hardware(), model_server(os.env), window_closer.get(),
+                     &inventory, &power});
   if (!cl->browser_mode) {
     auto desktop = platform::make_desktop();
     if (auto opened = desktop->open_display(); opened) return run_desktop(api, *loaded, *desktop, shell, test_hooks, os.folders.local_app_data() / "icons");

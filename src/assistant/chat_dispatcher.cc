@@ -45,6 +45,8 @@ Json ChatDispatcher::chat(const std::string& message, const std::string& lang) {
   }
 
   if (auto r = random_pick(std::string(unicode_trim(low)))) return *r;
+  if (services_.score_change)
+    if (auto r = services_.score_change(low)) return *r;
 
   std::string intent;
   Json params = Json::object();

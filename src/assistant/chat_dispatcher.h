@@ -86,6 +86,9 @@ struct ChatServices {
   std::function<Json(const std::string& name)> close_app = {};  // {ok, msg}, no confirmation token
   // Minimises the main window; false when there is none (browser mode).
   std::function<bool()> minimize_window = {};
+  // "Why did my score drop?": a reply when the message asks about the change of the health
+  // score, else nothing (then the message goes on through the phrase table).
+  std::function<std::optional<Json>(const std::string& message)> score_change = {};
 
   std::string drive_label = "/";  // names the system drive in the issue texts
   std::chrono::milliseconds cpu_sample{500};

@@ -4,12 +4,14 @@ import { renderAssistant } from './pages/assistant';
 import { renderDashboard } from './pages/dashboard';
 import { renderEmptyState } from './pages/empty';
 import { renderHistory } from './pages/history';
+import { renderInsights } from './pages/insights';
 import { renderMonitor } from './pages/monitor';
 import { renderOrganizer } from './pages/organizer';
 import { renderSettings } from './pages/settings';
 import { renderStartup } from './pages/startup';
 import { renderPrivacy } from './pages/privacy';
 import { renderStorage } from './pages/storage';
+import { renderSysinfo } from './pages/sysinfo';
 import { busy, onScanChange } from './scan/store';
 import { SECTIONS, findSection, type Section } from './sections';
 import { h, replaceChildren } from './ui/dom';
@@ -29,6 +31,8 @@ const RENDERERS: Record<string, Renderer> = {
   history: (host) => renderHistory(host),
   settings: (host) => renderSettings(host),
   assistant: (host) => renderAssistant(host),
+  insights: (host) => renderInsights(host),
+  sysinfo: (host) => renderSysinfo(host),
   organize: (host) => renderOrganizer(host),
 };
 

@@ -19,6 +19,7 @@ import { fmt, tr, type Text } from '../ui/i18n';
 import { icon } from '../ui/icons';
 import { toast } from '../ui/toast';
 import { C, cardHeader, errorCard, loadingRow, requestScan } from './scan-common';
+import { changeButton } from './history-change';
 
 // History: every recorded scan, newest first, with its report, its details and deletion.
 
@@ -97,7 +98,7 @@ function draw(): void {
       h('button', { type: 'button', class: 'button button-primary', onclick: () => void requestScan(false, true) }, icon('pulse', 18), tr(C.runScan)),
     );
   } else {
-    body = h('ul', { class: 'history-list', id: 'history-list' }, rows.map(rowView));
+    body = h('ul', { class: 'history-list', id: 'history-list' }, rows.map((row) => rowView(row, rows)));
   }
   const refresh = h(
     'button',
@@ -121,7 +122,7 @@ function statusBadge(status: string): HTMLElement {
   return h('span', { class: `badge status-badge status-${status || 'unknown'}` }, text ? tr(text) : status || DASH);
 }
 
-function rowView(row: HistoryRow): HTMLElement {
+function rowView(row: HistoryRow, rows: readonly HistoryRow[]): HTMLElement {
   const busy = busyRows.has(row.id);
   const label = row.status === 'completed' ? scoreLabelOf(row.score) : null;
   return h(
@@ -155,6 +156,7 @@ function rowView(row: HistoryRow): HTMLElement {
             tr(C.openReport),
           )
         : null,
+      changeButton(rows, row),
       h('button', { type: 'button', class: 'button button-small', 'data-action': 'details', disabled: busy, onclick: () => void showDetails(row) }, tr(T.details)),
       h(
         'button',

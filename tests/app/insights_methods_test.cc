@@ -1,0 +1,111 @@
+// The insights methods through the bridge, and what binding the window starts.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <thread>
+
+#include "app_fixture.h"
+#include "fake_watch_timer.h"
+#include "app/watches_state.h"
+#include "scan/scan_service.h"
+
+namespace tavro::app {
+namespace {
+
+struct Quiet final : PushTarget {
+  void push(std::string_view, const std::optional<Json>&) override {}
+  void open_address(const std::string&, const std::filesystem::path&) override {}
+};
+
+TEST(InsightsMethods, AnswerTheirNotAvailableShapesWithoutSources) {
+  AppFixture f;
+  EXPECT_EQ(f.api->call("get_scheduled_tasks", Json::array()).value["ok"], false);
+  EXPECT_EQ(f.api->call("get_windows_update_status", Json::array()).value["pending"], -1);
+  EXPECT_TRUE(f.api->call("get_hardware_info", Json::array()).value.contains("error"));
+  EXPECT_EQ(f.api->call("get_power_plans", Json::array()).value["active"], nullptr);
+  EXPECT_EQ(f.api->call("list_restore_points", Json::array()).value, (Json{{"ok", true}, {"items", Json::array()}}));
+  EXPECT_EQ(f.api->call("get_installed_software", Json::array()).value["days"], 90);
+  EXPECT_TRUE(f.api->call("get_suggestions", Json::array()).value.is_array());
+  // The model server is closed in tests: no summary, and an empty list never asks.
+  EXPECT_TRUE(f.api->call("get_ai_summary", Json::array({Json::array(), "en"})).value.is_null());
+  EXPECT_TRUE(f.api->call("get_ai_summary", Json::array({Json::array({Json{{"en", "x"}}})})).value.is_null());
+  EXPECT_EQ(f.api->call("capture_metrics_snapshot", Json::array({"before"})).value["snapshot"]["label"], "before");
+}
+
+TEST(InsightsMethods, RunScheduleNowRunsTheJobsAndRecordsTheTime) {
+  AppFixture f;
+  ASSERT_TRUE(f.db->set_setting("schedule_actions", "snapshot, quick_scan"));
+  const CallResult ran = f.api->call("run_schedule_now", Json::array());
+  ASSERT_TRUE(ran.ok) << ran.error;
+  EXPECT_EQ(ran.value, (Json{{"ok", true}, {"actions", {"snapshot", "quick_scan"}}}));
+  f.api->scans().wait_idle();
+  EXPECT_EQ(f.db->get_setting("schedule_last_run").value_or(""), "2026-03-14 09:26:53");
+  EXPECT_EQ(f.api->call("get_history", Json::array()).value.size(), 1u) << "the quick scan ran";
+  f.api->call("capture_metrics_snapshot", Json::array({"after"}));
+  EXPECT_EQ(f.api->call("compare_snapshots", Json::array({"scheduled", "after"})).value["ok"], true);
+}
+
+TEST(InsightsMethods, BindingTheWindowScansWhenAskedAndAppliesTheRetention) {
+  FakeWatchTimer timer;  // outlives the facade, whose watches wait on it
+  AppFixture f;
+  ASSERT_TRUE(f.db->set_setting("scan_on_startup", "true"));
+  ASSERT_TRUE(f.db->set_setting("history_retention_days", "30"));
+  auto old = f.db->create_scan("old-scan");
+  ASSERT_TRUE(old);
+  ASSERT_TRUE(f.db->complete_scan(*old, 100, 0, "old", Json::object(), "", 1));
+  // Backdate it past the retention.
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(f.paths.database.c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, "UPDATE scans SET start_time = '2000-01-01 00:00:00' WHERE id = 'old-scan'", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(raw);
+  f.api->insights().timer.target = &timer;
+  Quiet window;
+  f.api->set_window(&window);
+  // The start-up work runs on a worker: wait until the old entry is gone and the scan has begun.
+  Json history;
+  for (int i = 0; i < 1000; ++i) {
+    f.api->scans().wait_idle();
+    history = f.api->call("get_history", Json::array()).value;
+    if (history.size() == 1 && history[0]["id"] != "old-scan" && history[0]["status"] == "completed") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_NE(history[0]["id"], "old-scan");
+  EXPECT_EQ(history[0]["status"], "completed");
+}
+
+TEST(InsightsMethods, ExplainsTheChangeBetweenTwoStoredScans) {
+  AppFixture f;
+  f.api->call("start_scan", {true});
+  f.api->scans().wait_idle();
+  f.probe.disk = platform::DiskUsage{100ull << 30, 10ull << 30};
+  f.api->call("start_scan", {true});
+  f.api->scans().wait_idle();
+  const Json history = f.api->call("get_history", Json::array()).value;
+  ASSERT_EQ(history.size(), 2u);
+  const Json out = f.api->call("explain_scan_change", Json::array({history[1]["id"], history[0]["id"]})).value;
+  ASSERT_EQ(out["ok"], true) << out.dump();
+  EXPECT_EQ(out["delta"], -20);
+  EXPECT_EQ(out["changes"][0]["en"], "Free space fell below 20% of the drive.");
+  EXPECT_EQ(f.api->call("explain_scan_change", Json::array({"nope", history[0]["id"]})).value["ok"], false);
+
+  // The chat answers the same question.
+  const Json reply = f.api->call("chat", Json::array({"Why did my score drop?"})).value;
+  EXPECT_EQ(reply["type"], "data");
+  const std::string text = reply["content"];
+  EXPECT_NE(text.find("went from 100 to 80 (-20)"), std::string::npos) << text;
+  EXPECT_NE(text.find("• Free space fell below 20% of the drive."), std::string::npos) << text;
+}
+
+TEST(InsightsMethods, TheChatNeedsTwoScansToExplainAScoreChange) {
+  AppFixture f;
+  const Json reply = f.api->call("chat", Json::array({"why did my health score go down"})).value;
+  EXPECT_EQ(reply["type"], "info");
+  EXPECT_NE(reply["content"].get<std::string>().find("two completed scans"), std::string::npos);
+  EXPECT_NE(f.api->call("chat", Json::array({"how is my pc health"})).value["content"], reply["content"])
+      << "other health questions go on to the phrase table";
+}
+
+}  // namespace
+}  // namespace tavro::app

@@ -1,0 +1,94 @@
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { openPage, screenshot } from './support/browser.mjs';
+import { useBackendAndBrowser, waitForShell, waitForText } from './support/page.mjs';
+
+// The System Info section against the real backend on this machine: every card ends in its data
+// or its own error, never waiting on the others; the snapshots compare on the page.
+
+const CARDS = ['hardware', 'drives', 'power', 'battery', 'boots', 'updates', 'software', 'timers', 'boost'];
+
+async function openSysinfo(env, options) {
+  const opened = await openPage(env.browser, env.backend.origin, options);
+  await opened.page.goto(env.backend.url);
+  await waitForShell(opened.page);
+  await opened.page.click('.sidebar .nav-item[data-page="sysinfo"]');
+  return opened;
+}
+
+async function settled(page) {
+  for (const id of CARDS)
+    await page.waitForSelector(`#sysinfo-${id} .card-body:is([data-state="ready"], [data-state="error"])`, { timeout: 60_000 });
+  const states = {};
+  for (const id of CARDS) states[id] = await page.getAttribute(`#sysinfo-${id} .card-body`, 'data-state');
+  return states;
+}
+
+describe('the System Info section', () => {
+  const env = useBackendAndBrowser({ before, after });
+
+  test('every query ends in its data or its own error, and the answers match the backend', async () => {
+    const { page, context, problems } = await openSysinfo(env);
+    try {
+      const states = await settled(page);
+      const hw = await env.backend.call('get_hardware_info');
+      assert.equal(states.hardware, hw.error ? 'error' : 'ready');
+      if (!hw.error) await waitForText(page, '#sysinfo-hardware', hw.os.caption);
+      for (const [id, method] of [
+        ['timers', 'get_scheduled_tasks'],
+        ['power', 'get_power_plans'],
+        ['boots', 'get_boot_times'],
+        ['drives', 'get_smart_info'],
+        ['battery', 'get_battery_capacity'],
+      ]) {
+        const answer = await env.backend.call(method);
+        assert.equal(states[id], answer.ok ? 'ready' : 'error', `${id}: ${JSON.stringify(answer)}`);
+        // A failing query shows its own message with a retry in its own card.
+        if (!answer.ok) {
+          await waitForText(page, `#sysinfo-${id}`, answer.error ?? answer.msg);
+          assert.equal(await page.locator(`#sysinfo-${id} .notice-card button`).count(), 1);
+        }
+      }
+      assert.equal(states.boost, 'ready');
+      await waitForText(page, '#sysinfo-boost', 'Nothing is closed automatically.');
+      await screenshot(page, 'sysinfo-dark');
+      assert.deepEqual(problems.errors, []);
+      assert.deepEqual(problems.foreign, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('before and after snapshots compare on the page', async () => {
+    const { page, context, problems } = await openSysinfo(env);
+    try {
+      await page.click('#snap-compare');
+      await page.click('#snap-before');
+      await page.click('#snap-after');
+      // Each capture is confirmed before the comparison is asked for.
+      await page.waitForFunction(() => document.querySelectorAll('.toast').length >= 2);
+      await page.click('#snap-compare');
+      await page.waitForSelector('#snapshot-compare table');
+      assert.equal(await page.locator('#snapshot-compare tr').count(), 5);
+      assert.match(await page.textContent('#snapshot-compare'), /Free space/);
+      assert.deepEqual(problems.errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('speaks Japanese in the light theme', async () => {
+    await env.backend.call('save_settings', { language: 'ja', theme: 'light' });
+    const { page, context, problems } = await openSysinfo(env, { colorScheme: 'light' });
+    try {
+      await settled(page);
+      await waitForText(page, '#sysinfo-hardware h2', 'ハードウェア');
+      await waitForText(page, '#sysinfo-snapshots h2', '前後の比較');
+      await screenshot(page, 'sysinfo-light-ja');
+      assert.deepEqual(problems.errors, []);
+    } finally {
+      await context.close();
+      await env.backend.call('save_settings', { language: 'en', theme: 'system' });
+    }
+  });
+});
