@@ -70,7 +70,7 @@ TEST(LinuxHardwareFacts, ReadsProcessorAndNamedAdaptersBelowTheRoot) {
   EXPECT_TRUE(facts.adapters[0].integrated);
   EXPECT_FALSE(facts.adapters[0].video_memory_bytes);
 
-  EXPECT_EQ(facts.adapters[1].name, "10de:2489") << "a device the list does not name keeps its IDs";
+  EXPECT_EQ(facts.adapters[1].name, "NVIDIA Corporation 10de:2489") << "a device the list does not name keeps its IDs";
   EXPECT_EQ(facts.adapters[1].vendor_id, 0x10de);
   EXPECT_EQ(facts.adapters[1].device_id, 0x2489);
   EXPECT_FALSE(facts.adapters[1].integrated);

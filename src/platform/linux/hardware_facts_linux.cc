@@ -177,9 +177,10 @@ HardwareFacts LinuxHardwareFacts::read_hardware_facts() const {
     if (!names.device.empty()) {
       adapter.name = names.vendor.empty() ? names.device : names.vendor + " " + names.device;
     } else {
+      // A device the list does not name keeps its IDs, after its vendor's name when that is known.
       char ids[16];
       std::snprintf(ids, sizeof ids, "%04x:%04x", *vendor_id, *device_id);
-      adapter.name = ids;
+      adapter.name = names.vendor.empty() ? std::string(ids) : names.vendor + " " + ids;
     }
     adapter.integrated = integrated_adapter(*vendor_id, names.device);
     facts.adapters.push_back(std::move(adapter));
