@@ -4,6 +4,7 @@
 #include "assistant/model_client.h"
 #include "platform/app_launch.h"
 #include "platform/autostart.h"
+#include "platform/event_source.h"
 #include "platform/file_ownership.h"
 #include "platform/metrics_source.h"
 #include "platform/network_info.h"
@@ -35,6 +36,8 @@ struct AppServices {
   platform::AppLaunch& launch;
   // Where the local model server listens (127.0.0.1:11434 unless overridden for tests).
   assistant::ModelServerConfig model_server{};
+  // The system's event log; absent, the diagnostics answer as on a machine without one.
+  const platform::EventSource* events = nullptr;
 };
 
 }  // namespace tavro::app

@@ -13,6 +13,7 @@
 #include "platform/linux/autostart_linux.h"
 #include "platform/linux/file_ownership_linux.h"
 #include "platform/linux/app_launch_linux.h"
+#include "platform/linux/journal_reader.h"
 #include "platform/linux/metrics_source_linux.h"
 #include "platform/linux/network_info_linux.h"
 #include "platform/linux/process_stats_linux.h"
@@ -133,7 +134,12 @@ LinuxPlatform::LinuxPlatform(std::unique_ptr<Notifier> notifier)
       process_stats_(std::make_unique<LinuxProcessStats>()),
       network_(std::make_unique<LinuxNetworkInfo>()),
       facts_(std::make_unique<LinuxSystemFacts>()),
-      app_launch_(std::make_unique<LinuxAppLaunch>(*env_)) {}
+      app_launch_(std::make_unique<LinuxAppLaunch>(*env_)),
+      events_(std::make_unique<LinuxEventSource>()) {}
+
+void LinuxPlatform::use_journal_folder_for_testing(const std::filesystem::path& folder) {
+  events_ = std::make_unique<LinuxEventSource>(JournalLocation{{}, folder});
+}
 
 LinuxPlatform::~LinuxPlatform() = default;
 
