@@ -1,5 +1,6 @@
 #include "app/agent_api.h"
 
+#include "app/diagnostics_parts.h"
 #include "app/settings_methods.h"
 #include "app/test_hooks.h"
 #include "assistant/chat_dispatcher.h"
@@ -51,6 +52,7 @@ AgentAPI::AgentAPI(AppServices services) : services_(std::move(services)), pendi
   add_monitor_methods();
   add_hud_methods();
   methods_.add("get_ai_status", {}, [this](const MethodArgs&) { return model_->get_ai_status(); });
+  add_diagnostics_methods();
   add_chat();
 }
 

@@ -38,6 +38,8 @@ class HudWindowOps;
 
 namespace tavro::app {
 
+struct DiagnosticsParts;
+
 // The facade the main page talks to: a table of bridge methods plus the state they share.
 // Created once before the main window; set_window binds it to the window and starts its
 // background work.
@@ -83,6 +85,7 @@ class AgentAPI {
   void add_monitor_methods();
   void add_hud_methods();
   void add_chat();
+  void add_diagnostics_methods();
 
   AppServices services_;
   MethodTable methods_;
@@ -98,6 +101,7 @@ class AgentAPI {
   std::unique_ptr<assistant::ModelStartup> model_startup_;  // after the client: stopped first
   std::unique_ptr<assistant::SystemQueries> queries_;
   std::unique_ptr<assistant::GuardedOpen> guarded_open_;
+  std::unique_ptr<DiagnosticsParts> diagnostics_;
   std::unique_ptr<assistant::ChatDispatcher> chat_;  // after what it uses: stopped first
   std::atomic<bool> hud_attached_{false};
   TaskGroup calls_;  // declared last: destroyed first, so calls in flight end before the rest

@@ -1,5 +1,6 @@
 // The chat's bridge methods and what the dispatcher is given of the rest of the application.
 #include "app/agent_api.h"
+#include "app/diagnostics_parts.h"
 #include "assistant/chat_dispatcher.h"
 #include "assistant/guarded_open.h"
 #include "assistant/queries.h"
@@ -30,8 +31,10 @@ void AgentAPI::add_chat() {
       .cancel_scan = [this] { return scans_->cancel_scan(); },
       .push = [this](std::string_view fn, const std::optional<Json>& arg) { _js(fn, arg); },
       .open_path = [this](const std::string& path) { return guarded_open_->open_path(path); },
-      // User memory, the game advisor, the briefing, error triage, closing applications and
-      // minimising the window join through the dispatcher's seams as they are built.
+      // User memory, the game advisor, closing applications and minimising the window join
+      // through the dispatcher's seams as they are built.
+      .briefing = diagnostics_->briefing_seam(),
+      .triage = diagnostics_->triage_seam(),
       .drive_label = services_.probe.system_drive().string(),
   });
 

@@ -82,10 +82,23 @@ std::int64_t EventLog::since_us(std::int64_t hours) const {
 }
 
 Json EventLog::get_events(std::int64_t hours, std::int64_t max_level, std::int64_t max_results) const {
+  return events_in(since_us(hours), INT64_MAX, max_level, max_results);
+}
+
+Json EventLog::get_events_between(std::chrono::system_clock::time_point since,
+                                  std::chrono::system_clock::time_point until, std::int64_t max_level,
+                                  std::int64_t max_results) const {
+  using namespace std::chrono;
+  return events_in(duration_cast<microseconds>(since.time_since_epoch()).count(),
+                   duration_cast<microseconds>(until.time_since_epoch()).count(), max_level, max_results);
+}
+
+Json EventLog::events_in(std::int64_t since, std::int64_t until, std::int64_t max_level,
+                         std::int64_t max_results) const {
   Json out = Json::array();
   const int max_priority = max_priority_of_level(max_level);
   if (max_priority < 0 || max_results <= 0) return out;
-  auto entries = source_.recent(since_us(hours), max_priority, EVENTS_PER_LOG);
+  auto entries = source_.recent(since, max_priority, EVENTS_PER_LOG, until);
   if (!entries) return out;
   for (const platform::LogEntry& e : *entries) {
     if (static_cast<std::int64_t>(out.size()) >= max_results) break;

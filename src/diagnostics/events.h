@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,6 +34,9 @@ class EventLog {
   // Event records of the last `hours`, newest first, of level max_level or more severe (only
   // levels 1-3 are read), at most max_results. A log that cannot be read gives an empty list.
   Json get_events(std::int64_t hours = 24, std::int64_t max_level = 3, std::int64_t max_results = 100) const;
+  // The same for the entries logged from `since` to `until`, both included.
+  Json get_events_between(std::chrono::system_clock::time_point since, std::chrono::system_clock::time_point until,
+                          std::int64_t max_level, std::int64_t max_results) const;
   // Crash records of the last `hours`, newest first, at most 30.
   Json get_crash_events(std::int64_t hours = 168) const;
   static Json summarize_events(const Json& events);
@@ -47,6 +51,7 @@ class EventLog {
 
  private:
   std::int64_t since_us(std::int64_t hours) const;
+  Json events_in(std::int64_t since_us, std::int64_t until_us, std::int64_t max_level, std::int64_t max_results) const;
   const platform::EventSource& source_;
   const platform::Clock& clock_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,9 +44,11 @@ class EventSource {
  public:
   virtual ~EventSource() = default;
 
-  // The newest entries since `since_us` with a priority of at most `max_priority`, newest first:
-  // at most `per_log` from the system's log and at most `per_log` from the user's own.
-  virtual Result<std::vector<LogEntry>> recent(std::int64_t since_us, int max_priority, std::size_t per_log) const = 0;
+  // The newest entries from `since_us` to `until_us` (both included) with a priority of at most
+  // `max_priority`, newest first: at most `per_log` from the system's log and at most `per_log`
+  // from the user's own.
+  virtual Result<std::vector<LogEntry>> recent(std::int64_t since_us, int max_priority, std::size_t per_log,
+                                               std::int64_t until_us = INT64_MAX) const = 0;
 
   // Core dumps, kernel oopses, panics and BUG lines, out-of-memory kills and boots that ended
   // without an orderly shutdown, since `since_us`, newest first, at most `per_kind` of each kind.

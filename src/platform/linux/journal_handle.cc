@@ -2,6 +2,7 @@
 
 #include <systemd/sd-journal.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -72,6 +73,13 @@ void JournalHandle::clear_matches() { sd_journal_flush_matches(j_); }
 bool JournalHandle::last() { return sd_journal_seek_tail(j_) >= 0 && previous(); }
 
 bool JournalHandle::first() { return sd_journal_seek_head(j_) >= 0 && next(); }
+
+bool JournalHandle::before(std::int64_t realtime_us) {
+  // Seeking lands after the time; one step back is the newest entry at or before it. The caller
+  // skips any later entry still met, since files interleave by their own order.
+  if (sd_journal_seek_realtime_usec(j_, static_cast<std::uint64_t>(std::max<std::int64_t>(realtime_us + 1, 0))) < 0) return false;
+  return previous();
+}
 
 bool JournalHandle::previous() { return sd_journal_previous(j_) > 0; }
 

@@ -29,6 +29,8 @@ class JournalHandle {
   // Moves to the newest (oldest) entry of the current matches; false when there is none.
   bool last();
   bool first();
+  // Moves to the newest entry at or before the time (or just after it, when the files disagree).
+  bool before(std::int64_t realtime_us);
   // One entry further back (on); false at the end or on a damaged stretch of a file.
   bool previous();
   bool next();

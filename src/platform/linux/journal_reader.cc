@@ -10,8 +10,8 @@ namespace tavro::platform {
 
 namespace fs = std::filesystem;
 
-Result<std::vector<LogEntry>> LinuxEventSource::recent(std::int64_t since_us, int max_priority,
-                                                       std::size_t per_log) const {
+Result<std::vector<LogEntry>> LinuxEventSource::recent(std::int64_t since_us, int max_priority, std::size_t per_log,
+                                                       std::int64_t until_us) const {
   auto j = JournalHandle::open(where_);
   if (!j) return std::unexpected(j.error());
   std::vector<LogEntry> out;
@@ -22,8 +22,11 @@ Result<std::vector<LogEntry>> LinuxEventSource::recent(std::int64_t since_us, in
   std::size_t user = 0;
   // Newest first from the end; the walk stops at the start time, or once both logs have their
   // share. A damaged stretch of a file ends the walk with what was read before it.
-  for (bool more = j->last(); more; more = j->previous()) {
-    if (j->time_us() < since_us) break;
+  const bool bounded = until_us != INT64_MAX;
+  for (bool more = bounded ? j->before(until_us) : j->last(); more; more = j->previous()) {
+    const std::int64_t t = j->time_us();
+    if (t < since_us) break;
+    if (t > until_us) continue;
     LogEntry e = j->entry();
     std::size_t& taken = e.user_log ? user : system;
     if (taken < per_log) {

@@ -19,7 +19,8 @@ class LinuxEventSource final : public EventSource {
  public:
   explicit LinuxEventSource(JournalLocation where = {}) : where_(std::move(where)) {}
 
-  Result<std::vector<LogEntry>> recent(std::int64_t since_us, int max_priority, std::size_t per_log) const override;
+  Result<std::vector<LogEntry>> recent(std::int64_t since_us, int max_priority, std::size_t per_log,
+                                       std::int64_t until_us = INT64_MAX) const override;
   Result<std::vector<CrashEntry>> crashes(std::int64_t since_us, std::size_t per_kind) const override;
   std::string status() const override;
 
