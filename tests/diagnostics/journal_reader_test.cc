@@ -8,6 +8,7 @@
 #include "diagnostics/events.h"
 #include "fakes/fake_platform.h"
 #include "journal_fixture.h"
+#include "journal_rig.h"
 #include "platform/linux/journal_reader.h"
 
 namespace tavro::diagnostics {
@@ -17,24 +18,12 @@ namespace fs = std::filesystem;
 using tests::make_journal;
 using tests::read_fixture;
 
-std::int64_t micros(std::chrono::system_clock::time_point t) {
-  return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
-}
-
-struct JournalRig {
-  fakes::TempDir dir;
-  fakes::FakeClock clock;
-  fs::path add(const std::string& name, const std::string& text) {
-    return make_journal(dir.path() / "journal", name, text, micros(clock.wall));
-  }
-  platform::LinuxEventSource folder() const { return platform::LinuxEventSource({{}, dir.path() / "journal"}); }
-};
+using tests::JournalRig;
 
 TEST(JournalReader, EachPriorityMapsToItsLevelAndOnlyWarningsOrWorseAreRead) {
   JournalRig rig;
   rig.add("levels", read_fixture("levels.export"));
-  const auto source = rig.folder();
-  EventLog log(source, rig.clock);
+  const EventLog& log = rig.log;
   const Json events = log.get_events(24, 3);
   ASSERT_EQ(events.size(), 6u) << events.dump(1);
   // Newest first.
@@ -67,8 +56,7 @@ TEST(JournalReader, EachPriorityMapsToItsLevelAndOnlyWarningsOrWorseAreRead) {
 TEST(JournalReader, CrashesAreCoreDumpsKernelFaultsKillsAndUncleanBoots) {
   JournalRig rig;
   rig.add("crashes", read_fixture("crashes.export"));
-  const auto source = rig.folder();
-  EventLog log(source, rig.clock);
+  const EventLog& log = rig.log;
   const Json crashes = log.get_crash_events(168);
   ASSERT_EQ(crashes.size(), 5u) << crashes.dump(1);
   const std::vector<std::pair<std::string, std::string>> want{{"kernel_fault", "kernel"},
@@ -100,8 +88,7 @@ TEST(JournalReader, HugeMessagesInvalidBytesAndEmptyJournalsAreReadSafely) {
   rig.add("odd", "__REALTIME_TIMESTAMP=@-60\nPRIORITY=3\nSYSLOG_IDENTIFIER=bulky\nMESSAGE=" + huge +
                      "\n\n__REALTIME_TIMESTAMP=@-30\nPRIORITY=3\nSYSLOG_IDENTIFIER=bad\\xffname\n"
                      "MESSAGE~=caf\\xc3 au lait \\xff\\xfe end\n\n");
-  const auto source = rig.folder();
-  EventLog log(source, rig.clock);
+  const EventLog& log = rig.log;
   const Json events = log.get_events(1, 3);
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0]["message"], "caf\uFFFD au lait \uFFFD\uFFFD end");
@@ -136,12 +123,10 @@ TEST(JournalReader, AFileCutInTheMiddleIsLeftOutAndTheOthersAreStillRead) {
 
   // In a folder with a sound file, and with a file that is no journal at all, the sound one is read.
   std::ofstream(rig.dir.path() / "journal" / "junk.journal") << "not a journal";
-  const auto folder = rig.folder();
-  EventLog both(folder, rig.clock);
-  const Json events = both.get_events(24, 3);
+  const Json events = rig.log.get_events(24, 3);
   EXPECT_EQ(events.size(), 6u);
   for (const Json& e : events) EXPECT_FALSE(e["source"].get<std::string>().starts_with("svc")) << e.dump();
-  EXPECT_EQ(folder.status(), "");
+  EXPECT_EQ(rig.source.status(), "");
 }
 
 }  // namespace
