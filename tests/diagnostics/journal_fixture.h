@@ -6,7 +6,7 @@
 // The text is the journal export format with two conveniences: a __REALTIME_TIMESTAMP of "@-N"
 // means N seconds before the test's "now", and a field written NAME~=text is stored in binary form
 // with the escapes \n, \r, \t, \\ and \xNN decoded (line breaks, invalid UTF-8). Entries without a
-// _BOOT_ID or __MONOTONIC_TIMESTAMP get ones.
+// _BOOT_ID or __MONOTONIC_TIMESTAMP get ones (the boot's monotonic clock follows the wall time).
 
 #include <algorithm>
 #include <cstdint>
@@ -74,7 +74,8 @@ inline std::string resolve_export(const std::string& text, std::int64_t now_us) 
   auto finish = [&] {
     if (!open) return;
     if (!boot) cur.body += std::string("_BOOT_ID=") + DEFAULT_BOOT + "\n";
-    if (!mono) cur.body += "__MONOTONIC_TIMESTAMP=" + std::to_string(entries.size() + 1) + "\n";
+    // The wall time itself, so that entries of one boot keep their order across files.
+    if (!mono) cur.body += "__MONOTONIC_TIMESTAMP=" + std::to_string(cur.time) + "\n";
     entries.push_back(cur);
     cur = {};
     open = boot = mono = false;

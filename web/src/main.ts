@@ -5,6 +5,7 @@ import './styles/settings.css';
 import './styles/scan.css';
 import './styles/monitor.css';
 import './styles/assistant.css';
+import './styles/diagnostics.css';
 
 import { bridge, isAccessDenied } from './bridge/shim';
 import { installErrorReporting } from './errors';

@@ -3,11 +3,13 @@ import type { BridgeStatus } from './bridge/types';
 import { renderAssistant } from './pages/assistant';
 import { renderDashboard } from './pages/dashboard';
 import { renderEmptyState } from './pages/empty';
+import { renderEvents } from './pages/events';
 import { renderHistory } from './pages/history';
 import { renderMonitor } from './pages/monitor';
 import { renderSettings } from './pages/settings';
 import { renderStartup } from './pages/startup';
 import { renderStorage } from './pages/storage';
+import { renderTroubleshoot } from './pages/troubleshoot';
 import { busy, onScanChange } from './scan/store';
 import { SECTIONS, findSection, type Section } from './sections';
 import { h, replaceChildren } from './ui/dom';
@@ -26,6 +28,8 @@ const RENDERERS: Record<string, Renderer> = {
   history: (host) => renderHistory(host),
   settings: (host) => renderSettings(host),
   assistant: (host) => renderAssistant(host),
+  events: (host) => renderEvents(host),
+  troubleshoot: (host) => renderTroubleshoot(host),
 };
 
 const LAST_PAGE = 'tavro.page';
