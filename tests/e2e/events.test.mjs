@@ -108,4 +108,26 @@ describe('the Events section', () => {
       await context.close();
     }
   });
+
+  test('the dashboard shows the morning briefing until it is dismissed', async () => {
+    const { page, context, problems } = await openPage(env.browser, env.backend.origin);
+    try {
+      await page.goto(env.backend.url);
+      await waitForShell(page);
+      await page.click('.sidebar .nav-item[data-page="overview"]');
+      // The night's critical events: the kernel's emergency line, smartd, Xorg, the panic and the core dump.
+      await waitForText(page, '#briefing-card', '5 critical event(s) in the last 12 h — check Events.');
+      await page.click('#briefing-dismiss');
+      await page.waitForSelector('#briefing-card', { state: 'detached' });
+      assert.equal((await env.backend.call('get_briefing')).reason, 'already_shown_today');
+      await page.reload();
+      await waitForShell(page);
+      await page.waitForSelector('#scan-full');
+      assert.equal(await page.locator('#briefing-card').count(), 0);
+      assert.equal((await env.backend.call('get_briefing', true, false)).available, true);
+      assert.deepEqual(problems.errors, []);
+    } finally {
+      await context.close();
+    }
+  });
 });

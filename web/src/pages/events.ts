@@ -118,7 +118,7 @@ function filtered(events: EventRecord[]): EventRecord[] {
 }
 
 function draw(): void {
-  if (!host?.isConnected) return;
+  if (!host) return;
   const parts: Child[] = [toolbar()];
   if (state.failure) parts.push(errorCard(T.failed, state.failure, () => void load()));
   else if (state.loading && !state.answer) parts.push(h('section', { class: 'card' }, h('div', { class: 'card-body' }, loadingRow(T.loading))));

@@ -102,7 +102,7 @@ function pick(en: string, ja: string): string {
 }
 
 function draw(): void {
-  if (!host?.isConnected) return;
+  if (!host) return;
   const parts: Child[] = [introCard()];
   if (state.failure) parts.push(errorCard(T.failed, state.failure, () => void run()));
   else if (state.running && !state.answer) parts.push(h('section', { class: 'card' }, h('div', { class: 'card-body' }, loadingRow(T.running))));
