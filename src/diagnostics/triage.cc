@@ -1,7 +1,9 @@
 #include "diagnostics/triage.h"
 
 #include <chrono>
+#include <cstdio>
 
+#include "base/text.h"
 #include "diagnostics/events_text.h"
 
 namespace tavro::diagnostics {
