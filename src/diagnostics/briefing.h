@@ -36,7 +36,6 @@ class Briefing {
 
  private:
   std::string today() const;
-  const storage::Database& db() const { return db_; }
   storage::Database& db_;
   const EventLog& events_;
   const platform::SystemProbe& probe_;

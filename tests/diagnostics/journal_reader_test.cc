@@ -95,13 +95,17 @@ TEST(JournalReader, HugeMessagesInvalidBytesAndEmptyJournalsAreReadSafely) {
   EXPECT_EQ(events[1]["message"], std::string(300, 'x'));
   EXPECT_EQ(to_json_text(events).find('\xff'), std::string::npos);
 
+  // An empty journal file, and a folder with no journal at all.
   fakes::TempDir empty;
-  const platform::LinuxEventSource none({{}, empty.path()});
-  EventLog nothing(none, rig.clock);
-  EXPECT_TRUE(nothing.get_events().empty());
-  EXPECT_TRUE(nothing.get_crash_events().empty());
-  EXPECT_EQ(EventLog::summarize_events(nothing.get_events()).dump(),
-            R"({"total":0,"critical":0,"errors":0,"warnings":0,"by_source":[]})");
+  const auto file = tests::make_journal(empty.path() / "files", "empty", "", rig.now_us());
+  for (const platform::JournalLocation& where : {platform::JournalLocation{{file}, {}}, platform::JournalLocation{{}, empty.path() / "none"}}) {
+    const platform::LinuxEventSource none(where);
+    EventLog nothing(none, rig.clock);
+    EXPECT_TRUE(nothing.get_events().empty());
+    EXPECT_TRUE(nothing.get_crash_events().empty());
+    EXPECT_EQ(EventLog::summarize_events(nothing.get_events()).dump(),
+              R"({"total":0,"critical":0,"errors":0,"warnings":0,"by_source":[]})");
+  }
 }
 
 TEST(JournalReader, AFileCutInTheMiddleIsLeftOutAndTheOthersAreStillRead) {

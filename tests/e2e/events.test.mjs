@@ -65,7 +65,7 @@ describe('the Events section', () => {
       await page.fill('#events-search', 'nothing like this');
       await waitForText(page, '#events-empty', 'No entry matches the filters.');
 
-      // A day back, the line of two days ago and the first boot's unclean end drop out.
+      // A day back, the line of two days ago drops out; the crashes are all of the last day.
       await page.fill('#events-search', '');
       await page.selectOption('#events-range', '24');
       await waitForText(page, '#events-shown', '11 of 11 shown');
