@@ -20,7 +20,9 @@ class NoEventSource final : public platform::EventSource {
   Result<std::vector<platform::CrashEntry>> crashes(std::int64_t, std::size_t) const override {
     return std::vector<platform::CrashEntry>{};
   }
-  std::string status() const override { return "This system's event log is not available to Tavro."; }
+  platform::LogStatus status() const override {
+    return {platform::LogAccess::kUnreadable, "this system's event log is not available to Tavro"};
+  }
 };
 
 // Whether the page meant yes: booleans, and the other values as a script would read them.

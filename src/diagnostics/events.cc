@@ -211,8 +211,29 @@ Json EventLog::bridge_events(const Json& hours, const Json& max_level) const {
   Json events = get_events(*h, *l);
   Json summary = summarize_events(events);
   Json out{{"events", std::move(events)}, {"summary", std::move(summary)}};
-  if (const std::string why = status(); !why.empty()) out["hint"] = why;
+  if (const auto why = hint()) {
+    out["hint"] = why->first;
+    out["hint_ja"] = why->second;
+  }
   return out;
+}
+
+std::optional<std::pair<std::string, std::string>> EventLog::hint() const {
+  const platform::LogStatus s = source_.status();
+  switch (s.access) {
+    case platform::LogAccess::kReadable: return std::nullopt;
+    case platform::LogAccess::kNotKept:
+      return std::pair{std::string("This machine keeps no system journal, so there are no events to show."),
+                       std::string("このマシンはシステムジャーナルを保存していないため、表示するイベントがありません。")};
+    case platform::LogAccess::kNoPermission:
+      return std::pair{std::string("The system journal cannot be read by this user; members of the systemd-journal or adm group can read it."),
+                       std::string("このユーザーはシステムジャーナルを読めません。systemd-journal または adm グループのメンバーなら読めます。")};
+    case platform::LogAccess::kNoFiles:
+      return std::pair{std::string("No journal files were found on this machine; the journal service may keep none here (as in a container)."),
+                       std::string("このマシンにジャーナルファイルが見つかりません。ジャーナルサービスがここでは保存していない可能性があります（コンテナーなど）。")};
+    case platform::LogAccess::kUnreadable: break;
+  }
+  return std::pair{"The system journal could not be read: " + s.detail, "システムジャーナルを読み込めませんでした: " + s.detail};
 }
 
 Json EventLog::bridge_crash_events(const Json& hours) const {

@@ -46,8 +46,8 @@ class EventLog {
   Json bridge_events(const Json& hours, const Json& max_level) const;
   Json bridge_crash_events(const Json& hours) const;
 
-  // Empty when the log can be read, else why not.
-  std::string status() const { return source_.status(); }
+  // Why the log cannot be read, in both languages; absent when it can.
+  std::optional<std::pair<std::string, std::string>> hint() const;
 
  private:
   std::int64_t since_us(std::int64_t hours) const;

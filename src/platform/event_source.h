@@ -36,6 +36,14 @@ struct CrashEntry {
   std::int64_t previous_boot_last_us = 0;  // unclean shutdown: when the interrupted boot logged last
 };
 
+// Whether the event log can be read, and if not, why.
+enum class LogAccess { kReadable, kNotKept, kNoPermission, kNoFiles, kUnreadable };
+
+struct LogStatus {
+  LogAccess access = LogAccess::kReadable;
+  std::string detail;  // the system's own message for kUnreadable
+};
+
 // Reads the system's event log: "the newest warnings or worse since T", "the crashes since T".
 // Every call opens the log afresh and closes it again, so a source may be used from any number
 // of threads. A log that is not present or cannot be read gives an empty list, and `status`
@@ -54,9 +62,8 @@ class EventSource {
   // without an orderly shutdown, since `since_us`, newest first, at most `per_kind` of each kind.
   virtual Result<std::vector<CrashEntry>> crashes(std::int64_t since_us, std::size_t per_kind) const = 0;
 
-  // Empty when the log can be read; otherwise a short English reason, such as a log that is not
-  // kept on this machine or one this user may not read.
-  virtual std::string status() const = 0;
+  // Whether the log can be read: not kept on this machine, not readable by this user, no files.
+  virtual LogStatus status() const = 0;
 };
 
 }  // namespace tavro::platform

@@ -40,7 +40,8 @@ TEST(DiagnosticsMethods, EventQueriesAnswerEmptyWithAReasonOrAnError) {
   EXPECT_EQ(bad["error"], "The hours value \"abc\" is not a whole number.");
   const Json none = f.api->call("get_events", Json::array()).value;
   EXPECT_EQ(none["summary"]["total"], 0);
-  EXPECT_EQ(none["hint"], "This system's event log is not available to Tavro.");
+  EXPECT_EQ(none["hint"], "The system journal could not be read: this system's event log is not available to Tavro");
+  EXPECT_EQ(none["hint_ja"], "システムジャーナルを読み込めませんでした: this system's event log is not available to Tavro");
   EXPECT_EQ(f.api->call("get_crash_events", {"soon"}).value, Json::array());
   EXPECT_EQ(f.api->call("get_crash_events", {"24"}).value, Json::array());
 }

@@ -123,14 +123,16 @@ TEST(JournalReader, AFileCutInTheMiddleIsLeftOutAndTheOthersAreStillRead) {
   EventLog cut(alone, rig.clock);
   EXPECT_TRUE(cut.get_events(24, 3).empty());
   EXPECT_TRUE(cut.get_crash_events().empty());
-  EXPECT_NE(alone.status(), "");
+  EXPECT_EQ(alone.status().access, platform::LogAccess::kUnreadable);
+  EXPECT_NE(cut.hint(), std::nullopt);
 
   // In a folder with a sound file, and with a file that is no journal at all, the sound one is read.
   std::ofstream(rig.dir.path() / "journal" / "junk.journal") << "not a journal";
   const Json events = rig.log.get_events(24, 3);
   EXPECT_EQ(events.size(), 6u);
   for (const Json& e : events) EXPECT_FALSE(e["source"].get<std::string>().starts_with("svc")) << e.dump();
-  EXPECT_EQ(rig.source.status(), "");
+  EXPECT_EQ(rig.source.status().access, platform::LogAccess::kReadable);
+  EXPECT_EQ(rig.log.hint(), std::nullopt);
 }
 
 }  // namespace

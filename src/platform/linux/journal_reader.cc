@@ -38,23 +38,22 @@ Result<std::vector<LogEntry>> LinuxEventSource::recent(std::int64_t since_us, in
   return out;
 }
 
-std::string LinuxEventSource::status() const {
+LogStatus LinuxEventSource::status() const {
   auto j = JournalHandle::open(where_);
-  if (!j) return j.error().message;
+  if (!j) return {LogAccess::kUnreadable, j.error().message};
   if (!where_.files.empty() || !where_.directory.empty()) return {};
   if (sd_journal_has_persistent_files(j->get()) > 0 || sd_journal_has_runtime_files(j->get()) > 0) return {};
   std::error_code ec;
   const bool persistent = fs::is_directory("/var/log/journal", ec);
   const bool runtime = fs::is_directory("/run/log/journal", ec);
-  if (!persistent && !runtime) return "This machine keeps no system journal (there is no /var/log/journal or /run/log/journal).";
+  if (!persistent && !runtime) return {LogAccess::kNotKept, {}};
   for (const char* dir : {"/var/log/journal", "/run/log/journal"}) {
     for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
          !ec && it != end; it.increment(ec)) {
-      if (it->path().extension() == ".journal")
-        return "The system journal cannot be read by this user; members of the systemd-journal or adm group can read it.";
+      if (it->path().extension() == ".journal") return {LogAccess::kNoPermission, {}};
     }
   }
-  return "No journal files were found on this machine; the journal service may keep none here (as in a container).";
+  return {LogAccess::kNoFiles, {}};
 }
 
 }  // namespace tavro::platform

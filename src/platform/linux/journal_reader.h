@@ -22,7 +22,7 @@ class LinuxEventSource final : public EventSource {
   Result<std::vector<LogEntry>> recent(std::int64_t since_us, int max_priority, std::size_t per_log,
                                        std::int64_t until_us = INT64_MAX) const override;
   Result<std::vector<CrashEntry>> crashes(std::int64_t since_us, std::size_t per_kind) const override;
-  std::string status() const override;
+  LogStatus status() const override;
 
  private:
   JournalLocation where_;

@@ -50,6 +50,7 @@ export interface EventsAnswer {
   summary: EventSummary;
   error?: string;
   hint?: string;
+  hint_ja?: string;
 }
 
 export interface ActionObject {

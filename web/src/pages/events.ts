@@ -89,7 +89,7 @@ async function load(): Promise<void> {
     const [answer, crashes] = await Promise.all([AgentAPI.get_events(state.hours, 3), AgentAPI.get_crash_events(state.hours)]);
     if (mine !== generation) return;
     const a = (answer ?? {}) as EventsAnswer;
-    state.answer = { events: asArray<EventRecord>(a.events), summary: a.summary ?? { total: 0 }, error: a.error, hint: a.hint };
+    state.answer = { events: asArray<EventRecord>(a.events), summary: a.summary ?? { total: 0 }, error: a.error, hint: a.hint, hint_ja: a.hint_ja };
     state.crashes = asArray<CrashRecord>(crashes);
     state.open.clear();
   } catch (e) {
@@ -125,7 +125,7 @@ function draw(): void {
   else if (state.answer) {
     const a = state.answer;
     if (a.error) parts.push(notice('alert', a.error, 'error'));
-    if (a.hint) parts.push(notice('info', a.hint, 'info', 'events-hint'));
+    if (a.hint) parts.push(notice('info', currentLang() === 'ja' ? a.hint_ja ?? a.hint : a.hint, 'info', 'events-hint'));
     parts.push(h('div', { class: 'events-top' }, countsCard(a), sourcesCard(a)));
     parts.push(crashesCard());
     parts.push(listCard(a));
