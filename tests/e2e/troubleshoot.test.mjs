@@ -77,6 +77,20 @@ describe('the Troubleshoot section', () => {
     }
   });
 
+  test('"run diagnostics" in the chat opens Troubleshoot with the checks under way', async () => {
+    const { page, context, problems } = await openTroubleshoot(env);
+    try {
+      await page.click('.sidebar .nav-item[data-page="assistant"]');
+      await page.fill('#chat-input', 'run diagnostics');
+      await page.press('#chat-input', 'Enter');
+      await waitForText(page, '#page-title', 'Troubleshoot');
+      await page.waitForSelector('#diag-issues [data-issue="unexpected_shutdown"]');
+      assert.deepEqual(problems.errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+
   test('reads in Japanese and the light theme', async () => {
     await env.backend.call('save_settings', { theme: 'light', language: 'ja' });
     const { page, context, problems } = await openTroubleshoot(env, { colorScheme: 'light' });
