@@ -36,6 +36,13 @@ class HudSystem;
 class HudWindowOps;
 }  // namespace tavro::monitor
 
+namespace tavro::launcher {
+class LauncherModule;
+}
+namespace tavro::platform {
+class LoginItem;
+}
+
 namespace tavro::app {
 
 struct DiagnosticsParts;
@@ -77,6 +84,7 @@ class AgentAPI {
   const DataPaths& paths() const { return services_.paths; }
   scan::ScanService& scans() { return *scans_; }
   monitor::Sampler& sampler() { return *sampler_; }
+  launcher::LauncherModule& launcher() { return *launcher_; }
 
  private:
   Json confirm_action(const std::string& token);
@@ -86,6 +94,7 @@ class AgentAPI {
   void add_hud_methods();
   void add_chat();
   void add_diagnostics_methods();
+  void add_launcher_methods();
 
   AppServices services_;
   MethodTable methods_;
@@ -103,6 +112,8 @@ class AgentAPI {
   std::unique_ptr<assistant::GuardedOpen> guarded_open_;
   std::unique_ptr<DiagnosticsParts> diagnostics_;
   std::unique_ptr<assistant::ChatDispatcher> chat_;  // after what it uses: stopped first
+  std::unique_ptr<launcher::LauncherModule> launcher_;
+  std::unique_ptr<platform::LoginItem> login_item_;
   std::atomic<bool> hud_attached_{false};
   TaskGroup calls_;  // declared last: destroyed first, so calls in flight end before the rest
 };

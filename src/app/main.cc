@@ -10,6 +10,7 @@
 #include "app/desktop_shell.h"
 #include "app/startup.h"
 #include "base/error_log.h"
+#include "launcher/icon.h"
 #include "platform/crash_hooks.h"
 #include "platform/desktop.h"
 #include "platform/linux/desktop/desktop_backend.h"
@@ -62,7 +63,13 @@ int run_browser_mode(app::AgentAPI& api, app::LoadedApp& loaded, platform::Platf
 
 // The desktop run phase until quit-all. Later starts reach the shell through `published`.
 int run_desktop(app::AgentAPI& api, app::LoadedApp& loaded, platform::Desktop& desktop,
-                std::atomic<app::DesktopShell*>& published, bool test_hooks) {
+                std::atomic<app::DesktopShell*>& published, bool test_hooks, const std::filesystem::path& icon_base) {
+  // The icon is drawn once into the data folder and the user's icon theme (where the tray's
+  // "tavro" icon is looked up too); the windows take it from the files.
+  if (auto icons = launcher::make_ico_file(loaded.paths.base, icon_base); icons)
+    desktop.set_default_icon(icons->png);
+  else
+    log_error("Icon not written: " + icons.error().message);
   app::DesktopShell shell(desktop, api, *loaded.db, {loaded.main_page, loaded.hud_page}, test_hooks);
   published.store(&shell);
   shell.start();
@@ -123,7 +130,7 @@ int run(int argc, char** argv) {
                      linux_platform.app_launch(), model_server(os.env), &linux_platform.events()});
   if (!cl->browser_mode) {
     auto desktop = platform::make_desktop();
-    if (auto opened = desktop->open_display(); opened) return run_desktop(api, *loaded, *desktop, shell, test_hooks);
+    if (auto opened = desktop->open_display(); opened) return run_desktop(api, *loaded, *desktop, shell, test_hooks, os.folders.local_app_data() / "icons");
     else
       std::cout << "No display available (" << opened.error().message
                 << "): serving Tavro in browser mode instead." << std::endl;

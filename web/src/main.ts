@@ -9,6 +9,7 @@ import './styles/diagnostics.css';
 
 import { bridge, isAccessDenied } from './bridge/shim';
 import { installErrorReporting } from './errors';
+import { offerFirstRun } from './first-run';
 import { showAccessNotice } from './notice';
 import { installPushFunctions } from './pushes';
 import { fetchSettings, onSettings } from './settings-store';
@@ -59,6 +60,7 @@ async function boot(): Promise<void> {
   document.documentElement.classList.remove('booting');
   if (failure) toast('error', tr(NO_SETTINGS), failure instanceof Error ? failure.message : String(failure));
   bridge.start();
+  void offerFirstRun();
 }
 
 void boot();
