@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +30,9 @@ class SystemQueries;
 class GuardedOpen;
 class ChatDispatcher;
 }  // namespace tavro::assistant
+namespace tavro::files {
+class Organizer;
+}
 namespace tavro::monitor {
 class Sampler;
 class MonitorHudAPI;
@@ -46,6 +50,7 @@ class LoginItem;
 namespace tavro::app {
 
 struct DiagnosticsParts;
+class UpdateService;
 
 // The facade the main page talks to: a table of bridge methods plus the state they share.
 // Created once before the main window; set_window binds it to the window and starts its
@@ -94,13 +99,18 @@ class AgentAPI {
   void add_hud_methods();
   void add_chat();
   void add_diagnostics_methods();
+  void make_organizer();
+  void add_organizer_methods();
+  std::optional<Json> summarize_downloads(const std::filesystem::path& folder);
   void add_launcher_methods();
+  void add_update_methods();
 
   AppServices services_;
   MethodTable methods_;
   MethodTable hud_methods_;
   PendingConfirmations pending_;
   std::atomic<PushTarget*> window_{nullptr};
+  std::unique_ptr<files::Organizer> organizer_;  // before the scan job, whose summary uses it
   std::unique_ptr<scan::SystemScanner> scanner_;
   std::unique_ptr<scan::ScanService> scans_;
   std::unique_ptr<monitor::Sampler> sampler_;
@@ -114,6 +124,7 @@ class AgentAPI {
   std::unique_ptr<assistant::ChatDispatcher> chat_;  // after what it uses: stopped first
   std::unique_ptr<launcher::LauncherModule> launcher_;
   std::unique_ptr<platform::LoginItem> login_item_;
+  std::unique_ptr<UpdateService> update_;
   std::atomic<bool> hud_attached_{false};
   TaskGroup calls_;  // declared last: destroyed first, so calls in flight end before the rest
 };

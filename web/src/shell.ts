@@ -6,6 +6,7 @@ import { renderEmptyState } from './pages/empty';
 import { renderEvents } from './pages/events';
 import { renderHistory } from './pages/history';
 import { renderMonitor } from './pages/monitor';
+import { renderOrganizer } from './pages/organizer';
 import { renderSettings } from './pages/settings';
 import { renderStartup } from './pages/startup';
 import { renderStorage } from './pages/storage';
@@ -30,6 +31,7 @@ const RENDERERS: Record<string, Renderer> = {
   assistant: (host) => renderAssistant(host),
   events: (host) => renderEvents(host),
   troubleshoot: (host) => renderTroubleshoot(host),
+  organize: (host) => renderOrganizer(host),
 };
 
 const LAST_PAGE = 'tavro.page';
