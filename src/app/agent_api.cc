@@ -1,6 +1,7 @@
 #include "app/agent_api.h"
 
 #include "app/file_tools.h"
+#include "app/diagnostics_parts.h"
 #include "app/profile_methods.h"
 #include "app/settings_methods.h"
 #include "app/watches_state.h"
@@ -73,6 +74,7 @@ AgentAPI::AgentAPI(AppServices services) : services_(std::move(services)), pendi
   add_hud_methods();
   add_own_usage_methods();
   methods_.add("get_ai_status", {}, [this](const MethodArgs&) { return model_->get_ai_status(); });
+  add_diagnostics_methods();
   add_chat();
   add_assistant_methods();
   add_insights_methods();

@@ -60,6 +60,7 @@ class LoginItem;
 namespace tavro::app {
 
 struct InsightsState;
+struct DiagnosticsParts;
 class UpdateService;
 
 // The facade the main page talks to: a table of bridge methods plus the state they share.
@@ -138,6 +139,7 @@ class AgentAPI {
   void make_watches();
   void apply_history_retention();
   std::optional<Json> score_change_reply(const std::string& message);
+  void add_diagnostics_methods();
   void make_organizer();
   void add_organizer_methods();
   std::optional<Json> summarize_downloads(const std::filesystem::path& folder);
@@ -165,6 +167,7 @@ class AgentAPI {
   std::unique_ptr<assistant::ModelStartup> model_startup_;  // after the client: stopped first
   std::unique_ptr<assistant::SystemQueries> queries_;
   std::unique_ptr<assistant::GuardedOpen> guarded_open_;
+  std::unique_ptr<DiagnosticsParts> diagnostics_;
   std::unique_ptr<assistant::ChatDispatcher> chat_;  // after what it uses: stopped first
   std::unique_ptr<diagnostics::InventoryQueries> inventory_;
   std::unique_ptr<diagnostics::PowerTools> power_;

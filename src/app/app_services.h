@@ -4,6 +4,7 @@
 #include "assistant/model_client.h"
 #include "platform/app_launch.h"
 #include "platform/autostart.h"
+#include "platform/event_source.h"
 #include "platform/file_ownership.h"
 #include "platform/graphics_adapters.h"
 #include "platform/inventory.h"
@@ -45,6 +46,8 @@ struct AppServices {
   // The machine inventory and its power tools; where absent, their methods answer "not available".
   platform::InventorySource* inventory = nullptr;
   platform::PowerSource* power = nullptr;
+  // The system's event log; absent, the diagnostics answer as on a machine without one.
+  const platform::EventSource* events = nullptr;
 };
 
 }  // namespace tavro::app

@@ -2,6 +2,7 @@
 #include <stdexcept>
 
 #include "app/agent_api.h"
+#include "app/diagnostics_parts.h"
 #include "assistant/chat_dispatcher.h"
 #include "assistant/game_advisor.h"
 #include "assistant/user_memory.h"
@@ -70,10 +71,10 @@ void AgentAPI::add_chat() {
                   .check_pc_for = [this](const std::string& title) { return advisor_->check_pc_for(title); },
                   .summary_text = [](const Json& result) { return assistant::summary_text(result); }},
       .close_app = [this](const std::string& name) { return close_app(name, ""); },
-      // The briefing and error triage join through the dispatcher's seams
-      // as they are built.
       .minimize_window = [this] { return minimize_main_window(); },
       .score_change = [this](const std::string& message) { return score_change_reply(message); },
+      .briefing = diagnostics_->briefing_seam(),
+      .triage = diagnostics_->triage_seam(),
       .drive_label = services_.probe.system_drive().string(),
   });
 

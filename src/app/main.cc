@@ -113,6 +113,8 @@ int run(int argc, char** argv) {
   platform::LinuxPlatform linux_platform(platform::make_linux_notifier());
   platform::Platform& os = linux_platform.services();
   const bool test_hooks = os.env.get("TAVRO_TEST_HOOKS").value_or("") == "1";
+  if (const auto journal = os.env.get("TAVRO_TEST_JOURNAL_DIR"); test_hooks && journal && !journal->empty())
+    linux_platform.use_journal_folder_for_testing(*journal);
 
   auto loaded = app::run_load_phase(os);
   if (!loaded) {
@@ -139,7 +141,7 @@ int run(int argc, char** argv) {
                      linux_platform.ownership(), linux_platform.metrics(), linux_platform.process_stats(),
                      linux_platform.notifier(), linux_platform.network(), linux_platform.facts(),
                      linux_platform.app_launch(), linux_platform.hardware(), model_server(os.env), window_closer.get(),
-                     &inventory, &power});
+                     &inventory, &power, &linux_platform.events()});
   if (!cl->browser_mode) {
     auto desktop = platform::make_desktop();
     if (auto opened = desktop->open_display(); opened) return run_desktop(api, *loaded, *desktop, shell, test_hooks, os.folders.local_app_data() / "icons");

@@ -4,7 +4,7 @@ import { openPage } from './support/browser.mjs';
 import { SECTIONS, useBackendAndBrowser, waitForShell, waitForText } from './support/page.mjs';
 
 // Sections with content of their own; every other one says that it is not built yet.
-const BUILT = new Set(['overview', 'storage', 'monitor', 'startup', 'organize', 'privacy', 'history', 'settings', 'assistant', 'insights', 'sysinfo']);
+const BUILT = new Set(['overview', 'storage', 'monitor', 'startup', 'organize', 'privacy', 'events', 'troubleshoot', 'history', 'settings', 'assistant', 'insights', 'sysinfo']);
 
 describe('the main page', () => {
   const env = useBackendAndBrowser({ before, after });

@@ -6,6 +6,7 @@ import './styles/scan.css';
 import './styles/monitor.css';
 import './styles/assistant.css';
 import './styles/insights.css';
+import './styles/diagnostics.css';
 
 import { AgentAPI, bridge, isAccessDenied } from './bridge/shim';
 import { installErrorReporting } from './errors';

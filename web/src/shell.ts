@@ -3,6 +3,7 @@ import type { BridgeStatus } from './bridge/types';
 import { renderAssistant } from './pages/assistant';
 import { renderDashboard } from './pages/dashboard';
 import { renderEmptyState } from './pages/empty';
+import { renderEvents } from './pages/events';
 import { renderHistory } from './pages/history';
 import { renderInsights } from './pages/insights';
 import { renderMonitor } from './pages/monitor';
@@ -12,6 +13,7 @@ import { renderStartup } from './pages/startup';
 import { renderPrivacy } from './pages/privacy';
 import { renderStorage } from './pages/storage';
 import { renderSysinfo } from './pages/sysinfo';
+import { renderTroubleshoot } from './pages/troubleshoot';
 import { busy, onScanChange } from './scan/store';
 import { SECTIONS, findSection, type Section } from './sections';
 import { h, replaceChildren } from './ui/dom';
@@ -33,6 +35,8 @@ const RENDERERS: Record<string, Renderer> = {
   assistant: (host) => renderAssistant(host),
   insights: (host) => renderInsights(host),
   sysinfo: (host) => renderSysinfo(host),
+  events: (host) => renderEvents(host),
+  troubleshoot: (host) => renderTroubleshoot(host),
   organize: (host) => renderOrganizer(host),
 };
 

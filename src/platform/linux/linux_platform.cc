@@ -14,6 +14,7 @@
 #include "platform/linux/file_ownership_linux.h"
 #include "platform/linux/hardware_facts_linux.h"
 #include "platform/linux/app_launch_linux.h"
+#include "platform/linux/journal_reader.h"
 #include "platform/linux/metrics_source_linux.h"
 #include "platform/linux/network_info_linux.h"
 #include "platform/linux/process_stats_linux.h"
@@ -143,7 +144,12 @@ LinuxPlatform::LinuxPlatform(std::unique_ptr<Notifier> notifier)
       network_(std::make_unique<LinuxNetworkInfo>()),
       facts_(std::make_unique<LinuxSystemFacts>()),
       app_launch_(std::make_unique<LinuxAppLaunch>(*env_)),
-      hardware_(std::make_unique<LinuxHardwareFacts>()) {}
+      hardware_(std::make_unique<LinuxHardwareFacts>()),
+      events_(std::make_unique<LinuxEventSource>()) {}
+
+void LinuxPlatform::use_journal_folder_for_testing(const std::filesystem::path& folder) {
+  events_ = std::make_unique<LinuxEventSource>(JournalLocation{{}, folder});
+}
 
 LinuxPlatform::~LinuxPlatform() = default;
 

@@ -8,6 +8,7 @@
 #include "platform/metrics_source.h"
 #include "platform/notifier.h"
 #include "platform/app_launch.h"
+#include "platform/event_source.h"
 #include "platform/network_info.h"
 #include "platform/platform.h"
 #include "platform/process_stats.h"
@@ -37,6 +38,9 @@ class LinuxPlatform {
   SystemFactsSource& facts() { return *facts_; }
   AppLaunch& app_launch() { return *app_launch_; }
   HardwareFactsSource& hardware() { return *hardware_; }
+  const EventSource& events() const { return *events_; }
+  // Reads the journal files of one folder instead of the machine's own journals.
+  void use_journal_folder_for_testing(const std::filesystem::path& folder);
 
  private:
   std::unique_ptr<Environment> env_;
@@ -55,6 +59,7 @@ class LinuxPlatform {
   std::unique_ptr<SystemFactsSource> facts_;
   std::unique_ptr<AppLaunch> app_launch_;
   std::unique_ptr<HardwareFactsSource> hardware_;
+  std::unique_ptr<EventSource> events_;
 };
 
 std::unique_ptr<ProcessRunner> make_linux_process_runner();

@@ -11,6 +11,7 @@ import {
   type IssueDetail,
   type ScanPayload,
 } from '../scan/model';
+import { briefingSlot } from '../diagnostics/briefing-card';
 import { openReport } from '../scan/report';
 import { busy, cancelScan, ensureHistory, historyState, onScanChange, scanState } from '../scan/store';
 import { showSection } from '../shell';
@@ -110,7 +111,7 @@ export function renderDashboard(node: HTMLElement): void {
 function draw(): void {
   if (!host) return;
   const s = scanState();
-  const parts: Child[] = [heroCard()];
+  const parts: Child[] = [briefingSlot(), heroCard()];
   if (!busy() && s.outcome?.kind === 'cancelled') {
     parts.push(h('div', { class: 'scan-outcome tone-info', id: 'scan-outcome', 'data-outcome': 'cancelled', role: 'status' }, icon('info', 18), tr(T.cancelled)));
   } else if (!busy() && s.outcome?.kind === 'error') {

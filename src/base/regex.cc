@@ -1,4 +1,4 @@
-#include "assistant/regex.h"
+#include "base/regex.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
-namespace tavro::assistant {
+namespace tavro {
 
 namespace {
 
@@ -99,4 +99,4 @@ std::optional<std::vector<std::optional<std::string_view>>> Regex::find(std::str
   return out;
 }
 
-}  // namespace tavro::assistant
+}  // namespace tavro
