@@ -70,11 +70,11 @@ void AgentAPI::add_chat() {
       .advisor = {.extract_name = [](const std::string& m) { return assistant::extract_name(m); },
                   .check_pc_for = [this](const std::string& title) { return advisor_->check_pc_for(title); },
                   .summary_text = [](const Json& result) { return assistant::summary_text(result); }},
+      .briefing = diagnostics_->briefing_seam(),
+      .triage = diagnostics_->triage_seam(),
       .close_app = [this](const std::string& name) { return close_app(name, ""); },
       .minimize_window = [this] { return minimize_main_window(); },
       .score_change = [this](const std::string& message) { return score_change_reply(message); },
-      .briefing = diagnostics_->briefing_seam(),
-      .triage = diagnostics_->triage_seam(),
       .drive_label = services_.probe.system_drive().string(),
   });
 
