@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/settings_rules.h"
 #include "app/unwrap.h"
 #include "storage/database.h"
 #include "storage/product.h"
@@ -18,8 +19,12 @@ void add_settings_methods(MethodTable& methods, storage::Database& db) {
 
   methods.add("save_settings", {{"settings", std::nullopt}}, [&db](const MethodArgs& a) {
     Json allowed = Json::object();
-    for (const auto& [key, value] : a.object(0).items())
-      if (std::ranges::find(WRITABLE_SETTINGS, key) != WRITABLE_SETTINGS.end()) allowed[key] = value;
+    for (const auto& [key, value] : a.object(0).items()) {
+      if (std::ranges::find(WRITABLE_SETTINGS, key) == WRITABLE_SETTINGS.end()) continue;
+      // One wrong value refuses the whole call: nothing of it is stored.
+      if (auto problem = setting_value_problem(key, value)) return Json{{"ok", false}, {"msg", *problem}};
+      allowed[key] = value;
+    }
     unwrap(db.set_settings(allowed));
     return Json{{"ok", true}};
   });
