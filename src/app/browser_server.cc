@@ -1,10 +1,9 @@
 #include "app/browser_server.h"
 
-#include <future>
-
 #include "app/browser_server_connections.h"
 #include "base/error_log.h"
 #include "base/text.h"
+#include "base/thread.h"
 #include "platform/data_folder.h"
 
 namespace tavro::app {
@@ -40,18 +39,6 @@ void reply_json(httplib::Response& res, int status, const Json& body) {
 
 }  // namespace
 
-CallAnswer answer_call_body(const BridgeCaller& caller, std::string_view body) {
-  auto call = parse_page_call(body);
-  if (!call) return {call.error().message.starts_with("The message is too large") ? 413 : 400,
-                     {{"ok", false}, {"error", call.error().message}}};
-  std::promise<CallResult> answer;
-  auto future = answer.get_future();
-  caller(std::move(call->method), std::move(call->args), [&answer](CallResult r) { answer.set_value(std::move(r)); });
-  const CallResult r = future.get();
-  if (r.ok) return {200, {{"ok", true}, {"value", r.value}}};
-  return {200, {{"ok", false}, {"error", r.error}}};
-}
-
 void BrowserWindow::open_address(const std::string&, const std::filesystem::path& file) {
   hub_.push("__tavroOpenReport", Json{{"name", file.filename().string()}});
 }
@@ -83,7 +70,7 @@ Result<int> BrowserServer::start(const Options& options) {
                 " (the port may be in use by another program)");
   }
   port_ = port;
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  thread_ = start_thread("browser-listener", [this] { server_->listen_after_bind(); });
   // stop() only works on a running server, so start() returns once it runs.
   while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return port_;
