@@ -44,7 +44,7 @@ AgentAPI::AgentAPI(AppServices services) : services_(std::move(services)), pendi
   // The warm-up's hardware preload and the game advisor's specs join through its hooks.
   model_startup_ = std::make_unique<assistant::ModelStartup>(*model_);
 
-  add_settings_methods(methods_, services_.db);
+  add_settings_methods(methods_, services_.db, services_.startup_notice);
   methods_.add("confirm_action", {{"token", std::nullopt}},
                [this](const MethodArgs& a) { return confirm_action(a.text(0)); });
   add_scan_methods();
@@ -64,8 +64,9 @@ AgentAPI::~AgentAPI() {
 }
 
 void AgentAPI::_show_notification(const std::string& title, const std::string& message) {
-  if (auto shown = services_.notifier.notify(title, message); !shown)
-    log_error("Notification not shown: " + shown.error().message);
+  // A missing notification service stays missing for the run: it is logged once, not per scan.
+  if (auto shown = services_.notifier.notify(title, message); !shown && !notify_failure_logged_.exchange(true))
+    log_error("Notifications are not shown: " + shown.error().message + " (not logged again this run)");
 }
 
 void AgentAPI::call_async(std::string method, Json args, std::function<void(CallResult)> done) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include "app/data_paths.h"
+#include "base/json.h"
 #include "assistant/model_client.h"
 #include "platform/app_launch.h"
 #include "platform/autostart.h"
@@ -35,6 +38,8 @@ struct AppServices {
   platform::AppLaunch& launch;
   // Where the local model server listens (127.0.0.1:11434 unless overridden for tests).
   assistant::ModelServerConfig model_server{};
+  // What the page is told once at its first look (take_startup_notice), e.g. a damaged database.
+  std::optional<Json> startup_notice{};
 };
 
 }  // namespace tavro::app

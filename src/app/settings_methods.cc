@@ -1,6 +1,8 @@
 #include "app/settings_methods.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 
 #include "app/settings_rules.h"
 #include "app/unwrap.h"
@@ -9,7 +11,20 @@
 
 namespace tavro::app {
 
-void add_settings_methods(MethodTable& methods, storage::Database& db) {
+void add_settings_methods(MethodTable& methods, storage::Database& db, std::optional<Json> startup_notice) {
+  struct NoticeBox {
+    std::mutex mutex;
+    std::optional<Json> notice;
+  };
+  auto box = std::make_shared<NoticeBox>();
+  box->notice = std::move(startup_notice);
+  methods.add("take_startup_notice", {}, [box](const MethodArgs&) {
+    std::lock_guard lock(box->mutex);
+    Json out = box->notice.value_or(Json(nullptr));
+    box->notice.reset();
+    return out;
+  });
+
   methods.add("get_settings", {}, [&db](const MethodArgs&) {
     Json out = Json::object();
     for (const auto& [key, value] : unwrap(db.get_all_settings())) out[key] = value;

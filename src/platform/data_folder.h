@@ -31,8 +31,9 @@ namespace tavro::platform {
 Result<void> make_private_folder(const std::filesystem::path& folder);
 
 // Narrows a file we wrote to 0600 (files made by libraries with the usual 0644); links are left
-// alone. False when the file is missing or not ours to change.
-bool make_private_file(const std::filesystem::path& file);
+// alone. With create, a missing file is made, empty, with 0600. False when the file is missing
+// (and not created) or not ours to change.
+bool make_private_file(const std::filesystem::path& file, bool create = false);
 
 // Narrows what earlier versions left directly inside the folder: files to 0600, folders to 0700.
 void make_private_contents(const std::filesystem::path& folder);

@@ -34,7 +34,14 @@ Result<void> make_private_folder(const fs::path& folder) {
   return {};
 }
 
-bool make_private_file(const fs::path& file) {
+bool make_private_file(const fs::path& file, bool create) {
+  if (create) {
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      close(fd);
+      return true;
+    }
+  }
   struct stat st{};
   if (lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) return false;
   return (st.st_mode & 077) == 0 || chmod(file.c_str(), st.st_mode & 0700) == 0;
