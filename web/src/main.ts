@@ -11,6 +11,7 @@ import { installErrorReporting } from './errors';
 import { showAccessNotice } from './notice';
 import { installPushFunctions } from './pushes';
 import { fetchSettings, onSettings } from './settings-store';
+import { showStartupNotice } from './startup-notice';
 import { mountShell, setVersion } from './shell';
 import { setLang, tr } from './ui/i18n';
 import { setTheme } from './ui/theme';
@@ -58,6 +59,7 @@ async function boot(): Promise<void> {
   document.documentElement.classList.remove('booting');
   if (failure) toast('error', tr(NO_SETTINGS), failure instanceof Error ? failure.message : String(failure));
   bridge.start();
+  void showStartupNotice();
 }
 
 void boot();
