@@ -58,8 +58,12 @@ std::string BrowserServer::address() const {
 }
 
 Result<int> BrowserServer::start(const Options& options) {
-  server_ = std::make_unique<GuardedServer>(ConnectionLimits{});
+  const ConnectionLimits limits;
+  server_ = std::make_unique<GuardedServer>(limits);
   server_->set_payload_max_length(PAGE_JSON_MAX_BYTES);
+  // What the Keep-Alive header tells the browser; the connections themselves keep to `limits`.
+  server_->set_keep_alive_timeout(std::chrono::duration_cast<std::chrono::seconds>(limits.idle_time).count());
+  server_->set_keep_alive_max_count(limits.max_requests);
   install_routes(options.test_hooks);
 
   const int port = options.port == 0 ? server_->bind_to_any_port("127.0.0.1")
