@@ -13,14 +13,21 @@ import { waitForShell } from './support/page.mjs';
 
 const ADDRESS = /http:\/\/127\.0\.0\.1:(\d+)\/#token=([0-9a-f]+)/;
 
-// Another start of the binary on the same folders; resolves when it ends.
-function startAgain(backend, extraEnv = {}) {
+// Another start of the binary on the same folders; `ended` resolves when it ends. One that would
+// run on (it found no instance to hand over to) is ended after `limitMs`.
+function startAgain(backend, extraEnv = {}, limitMs = 30_000) {
   const child = spawn(backendBinary(), ['--browser=0'], { env: { ...backend.env, ...extraEnv }, stdio: ['ignore', 'pipe', 'pipe'] });
   let stdout = '';
   let stderr = '';
   child.stdout.setEncoding('utf8').on('data', (c) => (stdout += c));
   child.stderr.setEncoding('utf8').on('data', (c) => (stderr += c));
-  const ended = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal, stdout, stderr })));
+  const limit = limitMs ? setTimeout(() => child.kill('SIGKILL'), limitMs) : null;
+  const ended = new Promise((resolve) =>
+    child.once('exit', (code, signal) => {
+      if (limit) clearTimeout(limit);
+      resolve({ code, signal, stdout, stderr });
+    }),
+  );
   return { child, ended, output: () => stdout };
 }
 
@@ -143,7 +150,7 @@ describe('after a crash or a damaged disk', () => {
       first.child.kill('SIGKILL');
       await new Promise((r) => first.child.once('exit', r));
 
-      next = startAgain(first);
+      next = startAgain(first, {}, 0);
       await until(() => ADDRESS.test(next.output()), 'the next start');
       const [, port, token] = next.output().match(ADDRESS);
       const origin = `http://127.0.0.1:${port}`;
