@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/browser_server_connections.h"
 #include "server_fixture.h"
 
 namespace tavro::app {
@@ -206,6 +207,42 @@ TEST(BrowserServerHostile, ReportNamesAreCheckedBeforeAnythingIsOpened) {
   ASSERT_TRUE(good);
   EXPECT_EQ(good->status, 200);
   EXPECT_EQ(good->body, "<p>the report</p>");
+}
+
+TEST(BrowserServerHostile, WhenTooManyConnectionsWaitTheOldestIsClosedAndANewRequestIsServed) {
+  ConnectionLimits limits;
+  limits.max_untrusted = 4;
+  limits.header_time = std::chrono::minutes(1);  // only being pushed out closes a silent one here
+  GuardedServer server(limits);
+  server.Get("/ping", [](const httplib::Request&, httplib::Response& res) { res.set_content("pong", "text/plain"); });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread listener([&] { server.listen_after_bind(); });
+  while (!server.is_running()) std::this_thread::sleep_for(1ms);
+
+  std::vector<int> silent;
+  for (int i = 0; i < 4; ++i) {
+    silent.push_back(connect_to(port));
+    ASSERT_GE(silent.back(), 0);
+  }
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (server.connection_count() < 4 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
+  ASSERT_EQ(server.connection_count(), 4u);
+
+  httplib::Client c("127.0.0.1", port);
+  c.set_read_timeout(5, 0);
+  auto res = c.Get("/ping");
+  ASSERT_TRUE(res) << "a new request was not served while the waiting places were taken";
+  EXPECT_EQ(res->body, "pong");
+  // The server admits connections in the order their threads start, so which silent one was the
+  // oldest is the server's to say: one of them is closed, the others still wait.
+  size_t closed = 0;
+  for (int fd : silent) closed += read_until_closed(fd, closed == 0 ? 3s : 200ms) ? 1 : 0;
+  EXPECT_EQ(closed, 1u) << "a waiting connection was not pushed out";
+
+  server.stop();
+  listener.join();
+  for (int fd : silent) close(fd);
 }
 
 }  // namespace
