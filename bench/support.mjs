@@ -56,3 +56,29 @@ export function alternate(programs, runs) {
   }
   return { medians: Object.fromEntries(names.map((n) => [n, median(times[n])])), last };
 }
+
+// CPU ticks (USER_HZ, 100 a second) used so far by a process and all its descendants.
+export async function processTreeTicks(root) {
+  const { readdir, readFile } = await import('node:fs/promises');
+  const parents = new Map();
+  const ticks = new Map();
+  for (const name of await readdir('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = await readFile(`/proc/${name}/stat`, 'utf8');
+      const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parents.set(Number(name), Number(f[1]));
+      ticks.set(Number(name), Number(f[11]) + Number(f[12]));
+    } catch {}
+  }
+  let sum = 0;
+  for (const [pid, t] of ticks) {
+    for (let p = pid; p > 1; p = parents.get(p) ?? 0) {
+      if (p === root) {
+        sum += t;
+        break;
+      }
+    }
+  }
+  return sum;
+}

@@ -1,5 +1,6 @@
 #include "app/agent_api.h"
 
+#include "app/profile_methods.h"
 #include "app/settings_methods.h"
 #include "app/test_hooks.h"
 #include "assistant/chat_dispatcher.h"
@@ -8,9 +9,11 @@
 #include "assistant/queries.h"
 #include "assistant/model_client_startup.h"
 #include "base/error_log.h"
+#include "launcher/floating_launcher.h"
 #include "monitor/hud_api.h"
 #include "monitor/hud_system.h"
 #include "monitor/sampler.h"
+#include "platform/login_item.h"
 #include "scan/report.h"
 #include "scan/scan_service.h"
 #include "scan/system_scanner.h"
@@ -45,6 +48,7 @@ AgentAPI::AgentAPI(AppServices services) : services_(std::move(services)), pendi
   model_startup_ = std::make_unique<assistant::ModelStartup>(*model_);
 
   add_settings_methods(methods_, services_.db, services_.startup_notice);
+  add_profile_methods(methods_, services_.db, services_.paths, services_.platform.env, services_.launch);
   methods_.add("confirm_action", {{"token", std::nullopt}},
                [this](const MethodArgs& a) { return confirm_action(a.text(0)); });
   add_scan_methods();
@@ -52,9 +56,13 @@ AgentAPI::AgentAPI(AppServices services) : services_(std::move(services)), pendi
   add_hud_methods();
   methods_.add("get_ai_status", {}, [this](const MethodArgs&) { return model_->get_ai_status(); });
   add_chat();
+  launcher_ = std::make_unique<launcher::LauncherModule>(services_.db);
+  login_item_ = platform::make_login_item(services_.platform.env);
+  add_launcher_methods();
 }
 
 AgentAPI::~AgentAPI() {
+  if (launcher_) launcher_->attach(nullptr, {});
   // Model requests in flight end now, so that quitting never waits out their time limit.
   model_->stop();
   chat_.reset();

@@ -36,6 +36,13 @@ class HudSystem;
 class HudWindowOps;
 }  // namespace tavro::monitor
 
+namespace tavro::launcher {
+class LauncherModule;
+}
+namespace tavro::platform {
+class LoginItem;
+}
+
 namespace tavro::app {
 
 // The facade the main page talks to: a table of bridge methods plus the state they share.
@@ -75,6 +82,7 @@ class AgentAPI {
   const DataPaths& paths() const { return services_.paths; }
   scan::ScanService& scans() { return *scans_; }
   monitor::Sampler& sampler() { return *sampler_; }
+  launcher::LauncherModule& launcher() { return *launcher_; }
 
  private:
   std::atomic<bool> notify_failure_logged_{false};
@@ -84,6 +92,7 @@ class AgentAPI {
   void add_monitor_methods();
   void add_hud_methods();
   void add_chat();
+  void add_launcher_methods();
 
   AppServices services_;
   MethodTable methods_;
@@ -100,6 +109,8 @@ class AgentAPI {
   std::unique_ptr<assistant::SystemQueries> queries_;
   std::unique_ptr<assistant::GuardedOpen> guarded_open_;
   std::unique_ptr<assistant::ChatDispatcher> chat_;  // after what it uses: stopped first
+  std::unique_ptr<launcher::LauncherModule> launcher_;
+  std::unique_ptr<platform::LoginItem> login_item_;
   std::atomic<bool> hud_attached_{false};
   TaskGroup calls_;  // declared last: destroyed first, so calls in flight end before the rest
 };

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "launcher/floating_launcher.h"
 #include "monitor/hud_system.h"
 #include "storage/database.h"
 #include "storage/product.h"
@@ -82,6 +83,41 @@ void DesktopShell::start() {
   desktop_.post([this] { hud_ops_->hide(); }, 1500);
 
   start_tray();
+  start_launcher();
+}
+
+void DesktopShell::start_launcher() {
+  api_.launcher().attach(&desktop_, [this] { desktop_.post([this] { show_main(); }); });
+  launcher::LauncherCallbacks callbacks;
+  callbacks.open = [this] {
+    test_hook("launcher: open");
+    show_main();
+  };
+  callbacks.scan = [this] {
+    test_hook("launcher: scan");
+    api_.call_async("start_scan", Json::array({false}), [](CallResult) {});
+    show_main();
+  };
+  callbacks.quit = [this] {
+    test_hook("launcher: quit");
+    quit_all();
+  };
+  callbacks.chat = [this] {
+    test_hook("launcher: chat");
+    show_main();
+    api_._js("showPage", Json("assistant"));
+  };
+  callbacks.monitor = [this] {
+    test_hook("launcher: monitor");
+    api_.hud_system().toggle_hud();
+  };
+  if (test_hooks_) callbacks.note_for_testing = [this](const std::string& note) { test_hook("launcher " + note); };
+  launcher_ = api_.launcher().start_launcher(std::move(callbacks));
+  test_hook(launcher_ ? "launcher started" : "launcher not started");
+}
+
+void DesktopShell::show_launcher() {
+  if (launcher_ && launcher_->alive()) launcher_->show();
 }
 
 void DesktopShell::place_hud() {
@@ -94,10 +130,15 @@ void DesktopShell::place_hud() {
 void DesktopShell::start_tray() {
   auto open_assistant = [this] {
     show_main();
+    show_launcher();
     api_._js("showPage", Json("assistant"));
   };
   std::vector<platform::TrayItem> items = {
-      {"Open Dovrakel", [this] { show_main(); }},
+      {"Open Dovrakel",
+       [this] {
+         show_main();
+         show_launcher();
+       }},
       {"Open Assistant", open_assistant},
       {"Quick Chat", open_assistant},
       {"Run Full Scan",
@@ -131,6 +172,8 @@ void DesktopShell::handle_request(const std::string& request) {
       api_.hud_system().toggle_hud();
     } else if (test_hooks_ && request == "state") {
       test_hook(std::string("main window ") + (main_ && main_->visible() ? "visible" : "hidden"));
+      if (launcher_ && launcher_->has_window())
+        test_hook(std::string("launcher ") + (launcher_->window_visible() ? "visible" : "hidden"));
     }
   });
 }
@@ -138,8 +181,20 @@ void DesktopShell::handle_request(const std::string& request) {
 bool DesktopShell::on_main_closing() {
   const auto setting = db_.get_setting("tray_on_close");
   if (setting && *setting == "true") {
-    main_->hide();  // and the launcher, once there is one
-    test_hook("main window hidden to the tray");
+    const bool launcher_running = launcher_ && launcher_->alive();
+    if (tray_started_) {
+      main_->hide();
+      if (launcher_running) launcher_->hide();
+      test_hook("main window hidden to the tray");
+    } else if (launcher_running) {
+      // Without a tray the launcher is the way back, so it stays.
+      main_->hide();
+      test_hook("main window hidden, the launcher stays");
+    } else {
+      // Neither a tray nor a launcher: hiding would leave no way back.
+      main_->minimize();
+      test_hook("main window minimised");
+    }
     return false;
   }
   quit_all();
@@ -149,7 +204,7 @@ bool DesktopShell::on_main_closing() {
 void DesktopShell::quit_all() {
   if (quitting_) return;
   quitting_ = true;
-  // The launcher stops first, once there is one.
+  if (launcher_) launcher_->stop();
   if (tray_started_) desktop_.remove_tray();
   api_.set_window(nullptr);
   if (main_) main_->destroy();

@@ -12,6 +12,9 @@
 namespace tavro::storage {
 class Database;
 }
+namespace tavro::launcher {
+class FloatingLauncher;
+}
 
 namespace tavro::app {
 
@@ -42,6 +45,8 @@ class DesktopShell {
  private:
   void show_main();
   void start_tray();
+  void start_launcher();
+  void show_launcher();
   void place_hud();
   bool on_main_closing();
   void test_hook(const std::string& line) const;
@@ -55,6 +60,7 @@ class DesktopShell {
   std::unique_ptr<platform::WebWindow> hud_;
   std::unique_ptr<WindowPushTarget> main_push_;
   std::unique_ptr<HudWindow> hud_ops_;
+  std::shared_ptr<launcher::FloatingLauncher> launcher_;
   bool tray_started_ = false;
   bool quitting_ = false;
 };

@@ -13,6 +13,7 @@
 #include "app/desktop_shell.h"
 #include "app/startup.h"
 #include "base/error_log.h"
+#include "launcher/icon.h"
 #include "platform/crash_hooks.h"
 #include "platform/desktop.h"
 #include "platform/linux/desktop/desktop_backend.h"
@@ -111,9 +112,15 @@ int run_browser_mode(app::AgentAPI& api, app::LoadedApp& loaded, platform::Platf
   return 0;
 }
 
-// The desktop run phase until quit-all. Later starts reach the shell through `published`.
+// The desktop run phase until quit-all. Later starts reach the shell through `answers`.
 int run_desktop(app::AgentAPI& api, app::LoadedApp& loaded, platform::Desktop& desktop, InstanceAnswers& answers,
-                bool test_hooks) {
+                bool test_hooks, const std::filesystem::path& icon_base) {
+  // The icon is drawn once into the data folder and the user's icon theme (where the tray's
+  // "tavro" icon is looked up too); the windows take it from the files.
+  if (auto icons = launcher::make_ico_file(loaded.paths.base, icon_base); icons)
+    desktop.set_default_icon(icons->png);
+  else
+    log_error("Icon not written: " + icons.error().message);
   app::DesktopShell shell(desktop, api, *loaded.db, {loaded.main_page, loaded.hud_page}, test_hooks);
   answers.set([&shell](const std::string& request) {
     shell.handle_request(request);
@@ -177,7 +184,7 @@ int run(int argc, char** argv) {
   if (!cl->browser_mode) {
     auto desktop = platform::make_desktop();
     if (auto opened = desktop->open_display(); opened) {
-      status = run_desktop(api, *loaded, *desktop, answers, test_hooks);
+      status = run_desktop(api, *loaded, *desktop, answers, test_hooks, os.folders.local_app_data() / "icons");
       shown = true;
     } else {
       std::cout << "No display available (" << app::display_problem(opened.error().message, os.env)

@@ -1,7 +1,9 @@
 #include "base/file_text.h"
 
 #include <fstream>
+#include <atomic>
 #include <sstream>
+#include <thread>
 
 namespace tavro {
 
@@ -29,6 +31,37 @@ std::string file_uri(const std::filesystem::path& path) {
     }
   }
   return out;
+}
+
+}  // namespace tavro
+
+namespace tavro {
+
+Result<void> write_file_atomically(const std::filesystem::path& path, const std::string& bytes) {
+  namespace fs = std::filesystem;
+  static std::atomic<unsigned> counter{0};
+  const auto tag = std::hash<std::thread::id>{}(std::this_thread::get_id()) ^ (counter.fetch_add(1) * 2654435761u);
+  const fs::path temporary = path.string() + ".tmp-" + std::to_string(tag);
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) return fail("Could not create " + temporary.string());
+    std::error_code ec;
+    fs::permissions(temporary, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) {
+      out.close();
+      fs::remove(temporary, ec);
+      return fail("Could not write " + temporary.string());
+    }
+  }
+  std::error_code ec;
+  fs::rename(temporary, path, ec);
+  if (ec) {
+    fs::remove(temporary, ec);
+    return fail("Could not write " + path.string() + ": " + ec.message());
+  }
+  return {};
 }
 
 }  // namespace tavro

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "platform/launcher_surface.h"
 
 namespace tavro::platform {
 
@@ -37,6 +39,8 @@ class WebWindow {
   virtual void hide() = 0;
   // Shows a hidden or minimised window and brings it to the front.
   virtual void restore_and_raise() = 0;
+  // Iconifies the window (to the taskbar or dock).
+  virtual void minimize() = 0;
   // Asks the window to close as its close button would (the closing handler decides).
   virtual void request_close() = 0;
   virtual void destroy() = 0;
@@ -89,6 +93,16 @@ class Desktop {
   virtual Result<void> create_tray(const std::string& id, const std::string& tooltip, const std::string& icon,
                                    std::vector<TrayItem> items) = 0;
   virtual void remove_tray() = 0;
+  // The icon of every window (and the taskbar's), from image files of several sizes; a file
+  // that cannot be read is left out.
+  virtual void set_default_icon(const std::vector<std::filesystem::path>& images) { (void)images; }
+  // The launcher's floating window at (x, y), size x size, shown; absent when the desktop
+  // cannot make one. Fails with the reason, such as a session that cannot place windows.
+  virtual Result<std::unique_ptr<LauncherSurface>> create_launcher_surface(const std::string& title, int x, int y,
+                                                                           int size, LauncherSurface::Events events) {
+    (void)title, (void)x, (void)y, (void)size, (void)events;
+    return fail("this desktop has no floating windows");
+  }
   // Work area of the primary screen.
   virtual ScreenArea screen_area() const = 0;
   // Thread-safe: runs fn on the toolkit thread, after delay_ms when given.

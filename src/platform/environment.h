@@ -16,6 +16,8 @@ class Environment {
   virtual std::filesystem::path home() const = 0;
   // Which backend runs: "linux" or "windows".
   virtual std::string system_name() const = 0;
+  // The running program's file; empty when it cannot be told.
+  virtual std::filesystem::path executable() const { return {}; }
 };
 
 }  // namespace tavro::platform

@@ -43,7 +43,8 @@ TEST(DesktopShell, CreatesTheMainWindowShownAndTheHudHiddenSharingItsProcess) {
   EXPECT_FALSE(f.hud->visible());
   EXPECT_EQ(f.hud->spec.share_process_with, f.main);
   EXPECT_NE(f.hud->spec.channel, f.main->spec.channel);
-  EXPECT_EQ(f.desktop.pending_delays(), std::vector<unsigned>{1500});  // the HUD is hidden again after 1.5 s
+  // The HUD is hidden again after 1.5 s; the launcher's window is made on the next turn.
+  EXPECT_EQ(f.desktop.pending_delays(), (std::vector<unsigned>{1500, 0}));
 }
 
 TEST(DesktopShell, CloseToTrayFollowsTheSettingExactly) {

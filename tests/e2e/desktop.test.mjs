@@ -2,7 +2,7 @@
 // and quit, the missing tray host and a missing page.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir, readFile } from 'node:fs/promises';
+import { access, mkdir, readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { makeUserDirs, screenshot, startTavro, startXvfb, tellInstance, waitForMapState } from './support/desktop.mjs';
 
@@ -38,13 +38,19 @@ describe('desktop', () => {
       // The page asked for the settings on load and the answer ran in the page.
       await first.waitFor('test-hook: reply get_settings delivered');
       assert.match(first.stdout(), /^Tray unavailable: .+$/m);
+      // The drawn icon: the icon file in the data folder and the theme's images for the windows.
+      await access(join(dirs.data, 'app_icon.ico'));
+      await access(join(dirs.home, '.local/share/icons/hicolor/64x64/apps/tavro.png'));
       await waitForMapState(x.display, 'Tavro', 'IsViewable');
       await new Promise((r) => setTimeout(r, 500));
       await screenshot(x.display, join(ARTIFACTS, 'desktop-main.png'));
 
+      // Xvfb has no tray host: closing hides the main window and leaves the launcher as the
+      // way back.
       await tellInstance(dirs, 'close');
-      await first.waitFor('test-hook: main window hidden to the tray');
+      await first.waitFor('test-hook: main window hidden, the launcher stays');
       await waitForMapState(x.display, 'Tavro', 'IsUnMapped');
+      await waitForMapState(x.display, 'Tavro Launcher', 'IsViewable');
       assert.equal(first.child.exitCode, null, 'closing with tray_on_close "true" keeps Tavro running');
 
       const second = startTavro({ dirs, display: x.display });

@@ -218,6 +218,11 @@ describe('the HUD page', () => {
       const steps = await page.evaluate(async () => {
         const arc = document.getElementById('cpu-arc');
         const seen = [];
+        // The move starts on the page's next frame: wait for it to begin before sampling.
+        const start = performance.now() + 3000;
+        while (arc.style.strokeDasharray === '' && performance.now() < start) {
+          await new Promise((r) => requestAnimationFrame(r));
+        }
         const until = performance.now() + 3000;
         do {
           seen.push(parseFloat(getComputedStyle(arc).strokeDasharray));

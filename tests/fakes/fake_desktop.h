@@ -24,7 +24,12 @@ class FakeWebWindow final : public platform::WebWindow {
 
   void show() override { set_shown(true); }
   void hide() override { shown = false; }
-  void restore_and_raise() override { set_shown(true); }
+  void restore_and_raise() override {
+    minimized = false;
+    set_shown(true);
+  }
+  void minimize() override { minimized = true; }
+  bool minimized = false;
   void request_close() override {
     if (!on_closing || on_closing()) destroy();
   }

@@ -20,6 +20,7 @@ class FakeEnvironment final : public platform::Environment {
  public:
   std::map<std::string, std::string> vars;
   fs::path home_dir = "/home/tester";
+  fs::path program;  // what executable() answers
 
   std::optional<std::string> get(const std::string& name) const override {
     auto it = vars.find(name);
@@ -28,6 +29,7 @@ class FakeEnvironment final : public platform::Environment {
   }
   fs::path home() const override { return home_dir; }
   std::string system_name() const override { return "linux"; }
+  fs::path executable() const override { return program; }
 };
 
 // Folders below one root, laid out like a Linux home.

@@ -8,6 +8,7 @@ import './styles/assistant.css';
 
 import { bridge, isAccessDenied } from './bridge/shim';
 import { installErrorReporting } from './errors';
+import { offerFirstRun } from './first-run';
 import { showAccessNotice } from './notice';
 import { installPushFunctions } from './pushes';
 import { fetchSettings, onSettings } from './settings-store';
@@ -60,6 +61,7 @@ async function boot(): Promise<void> {
   if (failure) toast('error', tr(NO_SETTINGS), failure instanceof Error ? failure.message : String(failure));
   bridge.start();
   void showStartupNotice();
+  void offerFirstRun();
 }
 
 void boot();

@@ -40,6 +40,12 @@ class LinuxEnvironment final : public Environment {
   }
 
   std::string system_name() const override { return "linux"; }
+
+  fs::path executable() const override {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : exe;
+  }
 };
 
 // The XDG user folders: ~/.config/user-dirs.dirs lines such as XDG_DOWNLOAD_DIR="$HOME/Downloads";

@@ -19,8 +19,10 @@ export function backendBinary() {
 }
 
 // prepareHome(dirs), when given, runs after the folders exist and before the binary starts;
-// it may fill the home folder and return more environment variables.
-export async function startBackend({ extraEnv = {}, prepareHome = null } = {}) {
+// it may fill the home folder and return more environment variables. Unless firstRun is set,
+// the kind of PC is answered ("work", which keeps every default) so that the first-run
+// question does not cover the page.
+export async function startBackend({ extraEnv = {}, prepareHome = null, firstRun = false } = {}) {
   const bin = backendBinary();
   const root = await mkdtemp(join(tmpdir(), 'tavro-e2e-'));
   const dirs = {
@@ -90,7 +92,7 @@ export async function startBackend({ extraEnv = {}, prepareHome = null } = {}) {
   });
 
   const origin = `http://127.0.0.1:${address.port}`;
-  return {
+  const backend = {
     ...address,
     origin,
     dirs,
@@ -127,4 +129,6 @@ export async function startBackend({ extraEnv = {}, prepareHome = null } = {}) {
       await rm(root, { recursive: true, force: true });
     },
   };
+  if (!firstRun) await backend.call('apply_first_run_mode', 'work');
+  return backend;
 }

@@ -161,3 +161,26 @@ export async function waitForMapState(display, title, wanted, ms = 10_000) {
 export async function screenshot(display, file) {
   await run('import', ['-display', display, '-window', 'root', file]);
 }
+
+// The top-left corner and size of the window with that title, or null.
+export async function windowGeometry(display, title) {
+  try {
+    const { stdout } = await run('xwininfo', ['-display', display, '-name', title]);
+    const num = (label) => Number(stdout.match(new RegExp(`${label}:\\s+(-?\\d+)`))?.[1]);
+    return { id: Number(stdout.match(/Window id: (0x[0-9a-f]+)/)?.[1]), x: num('Absolute upper-left X'), y: num('Absolute upper-left Y'), width: num('Width'), height: num('Height') };
+  } catch {
+    return null;
+  }
+}
+
+// The colour shown at a point of the screen, as [r, g, b].
+export async function pixelAt(display, x, y) {
+  const { stdout } = await run('import', ['-display', display, '-window', 'root', '-crop', `1x1+${x}+${y}`, '-depth', '8', 'txt:-']);
+  const m = stdout.match(/\((\d+),(\d+),(\d+)/);
+  return m ? [Number(m[1]), Number(m[2]), Number(m[3])] : null;
+}
+
+// Pointer input through the XTEST extension.
+export async function pointer(display, ...args) {
+  await run('xdotool', args, { env: { ...process.env, DISPLAY: display } });
+}

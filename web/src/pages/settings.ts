@@ -4,15 +4,12 @@ import { h, replaceChildren, type Child } from '../ui/dom';
 import { fmt, tr, type Text } from '../ui/i18n';
 import { icon } from '../ui/icons';
 import { toast } from '../ui/toast';
+import { aboutRows, LAUNCHER_TITLE, launcherBody, modeRow, profilesBody, type About } from './settings-extras';
 import { L, NUMBER_RULES, WRITABLE_KEYS, checkNumber, joinActions, splitActions } from './settings-model';
 
 // The Settings section. Edits live in a draft that survives leaving the section and failed
 // saves; only a successful save replaces what was read.
 
-interface About {
-  base?: unknown;
-  error_log?: unknown;
-}
 
 const state = {
   loaded: null as Settings | null,
@@ -322,12 +319,12 @@ function readOnlyRow(key: string, label: Text, text: string, mono = false): HTML
   );
 }
 
-function card(iconName: string, title: Text, ...rows: Child[]): HTMLElement {
+function card(iconName: string, title: Text, ...rows: (Child | Child[])[]): HTMLElement {
   return h(
     'section',
     { class: 'card settings-card' },
     h('header', { class: 'card-header' }, h('span', { class: 'card-icon' }, icon(iconName, 18)), h('h2', null, tr(title))),
-    h('div', { class: 'card-rows' }, rows),
+    h('div', { class: 'card-rows' }, rows.flat()),
   );
 }
 
@@ -422,26 +419,21 @@ function renderForm(): HTMLElement {
     'events',
     L.historyAndSetup,
     numberRow('history_retention_days', L.retention, L.retentionHint),
-    selectRow('onboarded_mode', L.mode, L.modeHint, [
-      ['', L.modeNone],
-      ['work', L.modeWork],
-      ['personal', L.modePersonal],
-      ['minimal', L.modeMinimal],
-    ]),
+    modeRow(value('onboarded_mode'), dirty, () => void load()),
   );
+  const profiles = card('history', L.profiles, profilesBody(dirty, () => void load()));
+  const launcher = card('overview', LAUNCHER_TITLE, launcherBody());
   const aboutCard = card(
     'info',
     L.about,
-    readOnlyRow('version', L.version, loaded.version ?? ''),
-    typeof about?.base === 'string' ? readOnlyRow('about_base', L.dataFolder, about.base, true) : null,
-    typeof about?.error_log === 'string' ? readOnlyRow('about_error_log', L.errorLog, about.error_log, true) : null,
+    aboutRows(about, loaded.version ?? '', L),
   );
   // Two stacks rather than a grid, so that a short card leaves no hole beside a tall one.
   return h(
     'fieldset',
     { class: 'settings-grid', disabled: state.saving },
-    h('div', { class: 'settings-column' }, appearance, healthWatch, protectedApps, setup),
-    h('div', { class: 'settings-column' }, general, schedule, aboutCard),
+    h('div', { class: 'settings-column' }, appearance, healthWatch, protectedApps, setup, launcher),
+    h('div', { class: 'settings-column' }, general, schedule, profiles, aboutCard),
   );
 }
 

@@ -91,3 +91,36 @@ export function panelDialog(id: string, title: string, body: Child[]): () => voi
   close.focus();
   return frame.close;
 }
+
+export interface Choice {
+  id: string;
+  label: string;
+  detail: string;
+}
+
+// A question answered by picking one of several choices; null when closed without a choice.
+export function choiceDialog(id: string, title: string, message: string, choices: Choice[], later: string): Promise<string | null> {
+  return new Promise((resolve) => {
+    let answer: string | null = null;
+    const skip = h('button', { type: 'button', class: 'button', 'data-answer': 'later' }, later);
+    const buttons = choices.map((choice) =>
+      h(
+        'button',
+        { type: 'button', class: 'choice', 'data-choice': choice.id },
+        h('strong', null, choice.label),
+        h('span', { class: 'muted' }, choice.detail),
+      ),
+    );
+    const frame = openFrame(id, title, [h('p', null, message), h('div', { class: 'choices' }, buttons)], [skip], () =>
+      resolve(answer),
+    );
+    skip.addEventListener('click', () => frame.close());
+    buttons.forEach((button, i) =>
+      button.addEventListener('click', () => {
+        answer = choices[i].id;
+        frame.close();
+      }),
+    );
+    buttons[0]?.focus();
+  });
+}

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/desktop.h"
+#include "platform/linux/desktop/desktop_backend.h"
 
 namespace tavro::platform {
 
@@ -183,6 +184,9 @@ class GtkWebWindow final : public WebWindow {
     gtk_widget_show(window_);
     gtk_window_present(GTK_WINDOW(window_));
   }
+  void minimize() override {
+    if (!destroyed_) gtk_window_iconify(GTK_WINDOW(window_));
+  }
   void request_close() override {
     if (!destroyed_) gtk_window_close(GTK_WINDOW(window_));
   }
@@ -356,6 +360,21 @@ class GtkDesktop final : public Desktop {
 
   std::unique_ptr<WebWindow> create_window(const WindowSpec& spec) override {
     return std::make_unique<GtkWebWindow>(spec);
+  }
+
+  Result<std::unique_ptr<LauncherSurface>> create_launcher_surface(const std::string& title, int x, int y, int size,
+                                                                   LauncherSurface::Events events) override {
+    return make_gtk_launcher_surface(title, x, y, size, std::move(events));
+  }
+
+  void set_default_icon(const std::vector<std::filesystem::path>& images) override {
+    GList* list = nullptr;
+    for (const auto& image : images) {
+      if (GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(image.c_str(), nullptr)) list = g_list_append(list, pixbuf);
+    }
+    if (!list) return;
+    gtk_window_set_default_icon_list(list);
+    g_list_free_full(list, g_object_unref);
   }
 
   Result<void> create_tray(const std::string& id, const std::string& tooltip, const std::string& icon,

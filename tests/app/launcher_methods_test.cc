@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "app_fixture.h"
+#include "base/file_text.h"
+
+namespace tavro::app {
+namespace {
+
+Json call(AppFixture& f, const std::string& method, const Json& args = Json::array()) {
+  const CallResult r = f.api->call(method, args);
+  EXPECT_TRUE(r.ok) << method << ": " << r.error;
+  return r.value;
+}
+
+TEST(LauncherMethods, EnabledUnlessTheSettingIsExactlyZero) {
+  AppFixture f;
+  EXPECT_EQ(call(f, "get_launcher_enabled"), true);
+  for (const char* stored : {"1", "", "no", "00"}) {
+    ASSERT_TRUE(f.db->set_setting("launcher_enabled", stored));
+    EXPECT_EQ(call(f, "get_launcher_enabled"), true) << stored;
+  }
+  EXPECT_EQ(call(f, "set_launcher_enabled", {false}), true);
+  EXPECT_EQ(*f.db->get_setting("launcher_enabled"), "0");
+  EXPECT_EQ(call(f, "get_launcher_enabled"), false);
+  // Without a desktop (browser mode, or here) no launcher runs.
+  EXPECT_EQ(call(f, "toggle_launcher_visibility"), "disabled");
+  EXPECT_EQ(call(f, "set_launcher_enabled", {true}), true);
+  EXPECT_EQ(*f.db->get_setting("launcher_enabled"), "1");
+  EXPECT_EQ(call(f, "toggle_launcher_visibility"), "disabled");
+}
+
+TEST(LauncherMethods, ResetSavesFiftyFifty) {
+  AppFixture f;
+  EXPECT_EQ(call(f, "reset_launcher_position"), true);
+  EXPECT_EQ(Json::parse(*f.db->get_setting("launcher_pos")), (Json{{"x", 50}, {"y", 50}}));
+}
+
+TEST(LauncherMethods, StartupWritesAnAutostartEntryForThisProgramAndRemovesIt) {
+  AppFixture f;
+  f.os.env.program = "/opt/My Apps/ta\"vro$1";
+  const auto entry = f.os.env.home() / ".config/autostart/dovrakel.desktop";
+  EXPECT_EQ(call(f, "get_launcher_startup"), false);
+  EXPECT_EQ(call(f, "set_launcher_startup", {true}), true);
+  EXPECT_EQ(*f.db->get_setting("launcher_startup"), "1");
+  EXPECT_EQ(call(f, "get_launcher_startup"), true);
+  const auto text = read_file_text(entry);
+  ASSERT_TRUE(text);
+  // The path is one quoted argument; ", $ and \ are escaped, and the value doubles backslashes.
+  EXPECT_NE(text->find("\nExec=\"/opt/My Apps/ta\\\\\"vro\\\\$1\"\n"), std::string::npos) << *text;
+  EXPECT_TRUE(text->starts_with("[Desktop Entry]\n"));
+  EXPECT_EQ(call(f, "set_launcher_startup", {false}), true);
+  EXPECT_EQ(*f.db->get_setting("launcher_startup"), "0");
+  EXPECT_FALSE(std::filesystem::exists(entry));
+  EXPECT_EQ(call(f, "get_launcher_startup"), false);
+  // Removing a missing entry is fine, and a program that cannot be told still answers true.
+  EXPECT_EQ(call(f, "set_launcher_startup", {false}), true);
+  f.os.env.program.clear();
+  EXPECT_EQ(call(f, "set_launcher_startup", {true}), true);
+  EXPECT_EQ(call(f, "get_launcher_startup"), false);
+}
+
+}  // namespace
+}  // namespace tavro::app
