@@ -3,6 +3,7 @@
 #include "app/profile_methods.h"
 #include "app/settings_methods.h"
 #include "app/test_hooks.h"
+#include "app/update_service.h"
 #include "assistant/chat_dispatcher.h"
 #include "assistant/guarded_open.h"
 #include "assistant/model_client.h"
@@ -59,6 +60,7 @@ AgentAPI::AgentAPI(AppServices services) : services_(std::move(services)), pendi
   launcher_ = std::make_unique<launcher::LauncherModule>(services_.db);
   login_item_ = platform::make_login_item(services_.platform.env);
   add_launcher_methods();
+  add_update_methods();
 }
 
 AgentAPI::~AgentAPI() {

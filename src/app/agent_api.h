@@ -45,6 +45,8 @@ class LoginItem;
 
 namespace tavro::app {
 
+class UpdateService;
+
 // The facade the main page talks to: a table of bridge methods plus the state they share.
 // Created once before the main window; set_window binds it to the window and starts its
 // background work.
@@ -93,6 +95,7 @@ class AgentAPI {
   void add_hud_methods();
   void add_chat();
   void add_launcher_methods();
+  void add_update_methods();
 
   AppServices services_;
   MethodTable methods_;
@@ -111,6 +114,7 @@ class AgentAPI {
   std::unique_ptr<assistant::ChatDispatcher> chat_;  // after what it uses: stopped first
   std::unique_ptr<launcher::LauncherModule> launcher_;
   std::unique_ptr<platform::LoginItem> login_item_;
+  std::unique_ptr<UpdateService> update_;
   std::atomic<bool> hud_attached_{false};
   TaskGroup calls_;  // declared last: destroyed first, so calls in flight end before the rest
 };

@@ -18,6 +18,8 @@ class Environment {
   virtual std::string system_name() const = 0;
   // The running program's file; empty when it cannot be told.
   virtual std::filesystem::path executable() const { return {}; }
+  // This process's id.
+  virtual long process_id() const { return 0; }
 };
 
 }  // namespace tavro::platform

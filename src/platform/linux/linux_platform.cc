@@ -41,6 +41,8 @@ class LinuxEnvironment final : public Environment {
 
   std::string system_name() const override { return "linux"; }
 
+  long process_id() const override { return static_cast<long>(::getpid()); }
+
   fs::path executable() const override {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
