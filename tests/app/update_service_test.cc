@@ -8,6 +8,8 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include <sys/wait.h>
@@ -193,26 +195,34 @@ TEST(UpdateCheck, ACertificateForAnotherHostIsRefused) {
 
 TEST(UpdateInstall, EveryFailureLeavesTheInstalledBuildAsItWas) {
   TestServer server;
+  // A stalled or cut-off answer may still be under way when the next case begins: each answer
+  // works on its own copy of what it sends.
+  std::mutex served_mutex;
   std::string body;
   std::string payload;
+  auto served = [&](const std::string& what) {
+    std::lock_guard lock(served_mutex);
+    return std::make_shared<const std::string>(what);
+  };
   std::atomic<bool> stall{false};
   std::atomic<bool> cut{false};
   server.routes().Get("/version.json", [&](const httplib::Request&, httplib::Response& res) {
-    res.set_content(body, "application/json");
+    res.set_content(*served(body), "application/json");
   });
   server.routes().Get("/Tavro.bin", [&](const httplib::Request&, httplib::Response& res) {
+    const auto data = served(payload);
     if (stall.load()) std::this_thread::sleep_for(std::chrono::milliseconds(4000));
     if (cut.load()) {
       // Announces the whole build and sends half of it.
-      res.set_content_provider(payload.size(), "application/octet-stream",
-                               [&](size_t offset, size_t, httplib::DataSink& sink) {
-                                 if (offset >= payload.size() / 2) return false;
-                                 sink.write(payload.data(), payload.size() / 2);
+      res.set_content_provider(data->size(), "application/octet-stream",
+                               [data](size_t offset, size_t, httplib::DataSink& sink) {
+                                 if (offset >= data->size() / 2) return false;
+                                 sink.write(data->data(), data->size() / 2);
                                  return true;
                                });
       return;
     }
-    res.set_content(payload, "application/octet-stream");
+    res.set_content(*data, "application/octet-stream");
   });
   const std::string base = server.start();
   Updater u(base);
@@ -232,8 +242,11 @@ TEST(UpdateInstall, EveryFailureLeavesTheInstalledBuildAsItWas) {
       {"no newer version", manifest("1.1.0", base, sha256_hex(NEW_BUILD)), NEW_BUILD, false, false, "already up to date"},
   };
   for (const Case& c : cases) {
-    body = c.manifest;
-    payload = c.payload;
+    {
+      std::lock_guard lock(served_mutex);
+      body = c.manifest;
+      payload = c.payload;
+    }
     stall = c.stall;
     cut = c.cut;
     const Json r = u.service->download_and_install_update();
