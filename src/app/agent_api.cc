@@ -10,6 +10,7 @@
 #include "assistant/queries.h"
 #include "assistant/model_client_startup.h"
 #include "base/error_log.h"
+#include "files/organizer.h"
 #include "launcher/floating_launcher.h"
 #include "monitor/hud_api.h"
 #include "monitor/hud_system.h"
@@ -25,12 +26,13 @@ namespace tavro::app {
 AgentAPI::AgentAPI(AppServices services) : services_(std::move(services)), pending_(services_.platform.random) {
   scanner_ = std::make_unique<scan::SystemScanner>(services_.platform, services_.probe, services_.autostart,
                                                    services_.ownership);
+  make_organizer();
   scan::ScanHooks hooks;
   hooks.push = [this](std::string_view fn, const std::optional<Json>& arg) { _js(fn, arg); };
   hooks.notify = [this](const std::string& title, const std::string& message) { _show_notification(title, message); };
   hooks.render_report = [](const scan::ScanRecord& record) { return scan::report::generate(record); };
-  // The Downloads summary (the organizer's folder scan) and the assistant's context text join
-  // through hooks.summarize_folder and hooks.refresh_context.
+  // The assistant's context text joins through hooks.refresh_context.
+  hooks.summarize_folder = [this](const std::filesystem::path& folder) { return summarize_downloads(folder); };
   hooks.drive_label = services_.probe.system_drive().string();
   hooks.progress_for_testing = scan_hold_for_testing(services_.platform.env);
   scans_ = std::make_unique<scan::ScanService>(*scanner_, services_.db, services_.platform, services_.paths.reports,
@@ -57,6 +59,7 @@ AgentAPI::AgentAPI(AppServices services) : services_(std::move(services)), pendi
   add_hud_methods();
   methods_.add("get_ai_status", {}, [this](const MethodArgs&) { return model_->get_ai_status(); });
   add_chat();
+  add_organizer_methods();
   launcher_ = std::make_unique<launcher::LauncherModule>(services_.db);
   login_item_ = platform::make_login_item(services_.platform.env);
   add_launcher_methods();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +30,9 @@ class SystemQueries;
 class GuardedOpen;
 class ChatDispatcher;
 }  // namespace tavro::assistant
+namespace tavro::files {
+class Organizer;
+}
 namespace tavro::monitor {
 class Sampler;
 class MonitorHudAPI;
@@ -94,6 +98,9 @@ class AgentAPI {
   void add_monitor_methods();
   void add_hud_methods();
   void add_chat();
+  void make_organizer();
+  void add_organizer_methods();
+  std::optional<Json> summarize_downloads(const std::filesystem::path& folder);
   void add_launcher_methods();
   void add_update_methods();
 
@@ -102,6 +109,7 @@ class AgentAPI {
   MethodTable hud_methods_;
   PendingConfirmations pending_;
   std::atomic<PushTarget*> window_{nullptr};
+  std::unique_ptr<files::Organizer> organizer_;  // before the scan job, whose summary uses it
   std::unique_ptr<scan::SystemScanner> scanner_;
   std::unique_ptr<scan::ScanService> scans_;
   std::unique_ptr<monitor::Sampler> sampler_;

@@ -1,5 +1,9 @@
 #include "app/desktop_bridge.h"
 
+#include <atomic>
+#include <future>
+#include <memory>
+
 #include "app/page_json.h"
 
 namespace tavro::app {
@@ -11,6 +15,25 @@ void WindowPushTarget::push(std::string_view function, const std::optional<Json>
 void WindowPushTarget::open_address(const std::string& uri, const std::filesystem::path&) {
   // A moment's wait lets the call that asked for it return to the page first.
   desktop_.post([&window = window_, uri] { window.load_address(uri); }, 50);
+}
+
+std::optional<std::filesystem::path> WindowPushTarget::choose_folder(const std::filesystem::path& start) {
+  using Picked = std::optional<std::filesystem::path>;
+  auto answer = std::make_shared<std::promise<Picked>>();
+  auto once = std::make_shared<std::atomic<bool>>(false);
+  std::future<Picked> picked = answer->get_future();
+  desktop_.post([&window = window_, start, answer, once] {
+    window.choose_folder(start, [answer, once](Picked folder) {
+      if (!once->exchange(true)) answer->set_value(std::move(folder));
+    });
+  });
+  // A dialog left open past this, or a loop that ended before showing it, answers absent.
+  if (picked.wait_for(std::chrono::minutes(30)) != std::future_status::ready) return std::nullopt;
+  try {
+    return picked.get();
+  } catch (const std::future_error&) {
+    return std::nullopt;
+  }
 }
 
 std::string reply_script(const Json& id, const CallResult& result) {

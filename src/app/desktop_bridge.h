@@ -17,6 +17,7 @@ class WindowPushTarget final : public PushTarget {
   WindowPushTarget(platform::Desktop& desktop, platform::WebWindow& window) : desktop_(desktop), window_(window) {}
   void push(std::string_view function, const std::optional<Json>& argument) override;
   void open_address(const std::string& uri, const std::filesystem::path& file) override;
+  std::optional<std::filesystem::path> choose_folder(const std::filesystem::path& start) override;
 
  private:
   platform::Desktop& desktop_;

@@ -2,13 +2,45 @@
 #include "app/agent_api.h"
 #include "base/json.h"
 #include "launcher/floating_launcher.h"
+#include "launcher/icon.h"
 #include "platform/login_item.h"
 #include "scan/scan_service.h"
 #include "storage/database.h"
 
 namespace tavro::app {
 
+namespace {
+
+std::string base64(const std::string& bytes) {
+  static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                       static_cast<unsigned char>(bytes[i + 2]);
+    for (int shift : {18, 12, 6, 0}) out.push_back(digits[(v >> shift) & 63]);
+  }
+  if (i < bytes.size()) {
+    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    out.push_back(digits[(v >> 18) & 63]);
+    out.push_back(digits[(v >> 12) & 63]);
+    out.push_back(i + 1 < bytes.size() ? digits[(v >> 6) & 63] : '=');
+    out.push_back('=');
+  }
+  return out;
+}
+
+}  // namespace
+
 void AgentAPI::add_launcher_methods() {
+  // The page's favicon: the application icon at 32 pixels, as a data address.
+  methods_.add("get_app_icon", {}, [](const MethodArgs&) {
+    auto png = launcher::encode_png(launcher::draw_icon(32));
+    if (!png) throw std::runtime_error(png.error().message);
+    return Json("data:image/png;base64," + base64(*png));
+  });
+
   methods_.add("get_launcher_enabled", {}, [this](const MethodArgs&) { return Json(launcher_->is_enabled()); });
 
   methods_.add("set_launcher_enabled", {{"enabled", std::nullopt}}, [this](const MethodArgs& a) {

@@ -19,6 +19,12 @@ class PushTarget {
   // Shows a report file (given as its "file:" address and its path) in place of the page, with
   // a way back to the page.
   virtual void open_address(const std::string& uri, const std::filesystem::path& file) = 0;
+  // Lets the user pick a folder in the window's own dialog; absent on cancel, and where there
+  // is no such dialog (a browser tab).
+  virtual std::optional<std::filesystem::path> choose_folder(const std::filesystem::path& start) {
+    (void)start;
+    return std::nullopt;
+  }
 };
 
 // The script text of a push: "name()" or "name(<argument as a JSON literal>)".

@@ -42,10 +42,17 @@ std::optional<std::string> ModelClient::ollama_chat(std::string_view message, st
 
 std::optional<std::string> ModelClient::generate(std::string_view prompt, const GenerateOptions& options,
                                                  std::stop_token stop) {
+  auto reply = generate_reply(prompt, options, std::move(stop));
+  if (!reply) return std::nullopt;
+  return std::move(reply->response);
+}
+
+std::optional<GenerateReply> ModelClient::generate_reply(std::string_view prompt, const GenerateOptions& options,
+                                                         std::stop_token stop) {
   auto response =
       send("/api/generate", build_generate_body(config_.model, prompt, options), config_.request_timeout, stop);
   if (!response || response->status < 200 || response->status >= 300) return std::nullopt;
-  return parse_generate_response(response->body);
+  return parse_generate_reply(response->body);
 }
 
 bool ModelClient::probe_ollama(std::stop_token stop) {

@@ -67,6 +67,9 @@ class ModelClient {
   // organizer summaries). Does not look at ai_enabled; the caller decides.
   std::optional<std::string> generate(std::string_view prompt, const GenerateOptions& options,
                                       std::stop_token stop = {});
+  // The same, with the name of the model that answered.
+  std::optional<GenerateReply> generate_reply(std::string_view prompt, const GenerateOptions& options,
+                                              std::stop_token stop = {});
 
   // Asks the server's model list whether it is up and records the answer with the time.
   bool probe_ollama(std::stop_token stop = {});

@@ -40,11 +40,20 @@ std::string build_generate_body(std::string_view model, std::string_view prompt,
 }
 
 std::optional<std::string> parse_generate_response(std::string_view body) {
+  auto reply = parse_generate_reply(body);
+  if (!reply) return std::nullopt;
+  return std::move(reply->response);
+}
+
+std::optional<GenerateReply> parse_generate_reply(std::string_view body) {
   const Json parsed = Json::parse(body, nullptr, false);
   if (!parsed.is_object()) return std::nullopt;
   const auto found = parsed.find("response");
   if (found == parsed.end() || !found->is_string()) return std::nullopt;
-  return std::string(trim(found->get_ref<const std::string&>()));
+  GenerateReply reply{std::string(trim(found->get_ref<const std::string&>())), std::nullopt};
+  if (const auto model = parsed.find("model"); model != parsed.end() && model->is_string())
+    reply.model = model->get<std::string>();
+  return reply;
 }
 
 }  // namespace tavro::assistant

@@ -39,4 +39,11 @@ std::string build_generate_body(std::string_view model, std::string_view prompt,
 // Absent when the body is not a JSON object with a string "response".
 std::optional<std::string> parse_generate_response(std::string_view body);
 
+// The same answer with the name of the model that gave it (absent when the reply has none).
+struct GenerateReply {
+  std::string response;
+  std::optional<std::string> model;
+};
+std::optional<GenerateReply> parse_generate_reply(std::string_view body);
+
 }  // namespace tavro::assistant

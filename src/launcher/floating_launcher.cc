@@ -134,6 +134,8 @@ void FloatingLauncher::apply(const Effects& e) {
   if (e.save_position) {
     const auto [left, top] = surface_->position();
     (void)db_.set_setting("launcher_pos", Json{{"x", left}, {"y", top}}.dump());
+    if (callbacks_.note_for_testing)
+      callbacks_.note_for_testing("saved position " + std::to_string(left) + "," + std::to_string(top));
   }
   if (e.stop_anim) {
     anim_running_ = false;

@@ -25,7 +25,8 @@ struct LauncherCallbacks {
   std::function<void()> quit;
   std::function<void()> chat;
   std::function<void()> monitor;
-  // Told of every press the window receives ("press X,Y"), for tests of its input shape.
+  // Told of every press the window receives ("press X,Y") and of every saved place ("saved
+  // position X,Y"), for tests.
   std::function<void(const std::string&)> note_for_testing;
 };
 

@@ -60,6 +60,13 @@ class WebWindow {
   virtual void load_address(const std::string& uri) = 0;
   // Shows the page the window was made with again.
   virtual void reload_page() = 0;
+  // Asks the user for a folder in a dialog over the window, starting in `start`; done gets the
+  // folder, or absent on cancel. Windows that cannot show one answer absent at once.
+  virtual void choose_folder(const std::filesystem::path& start,
+                             std::function<void(std::optional<std::filesystem::path>)> done) {
+    (void)start;
+    done(std::nullopt);
+  }
 
   std::function<void(const std::string& message)> on_message;  // text posted by the page
   std::function<void()> on_shown;

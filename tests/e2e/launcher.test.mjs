@@ -102,10 +102,14 @@ describe('launcher', () => {
       await pointer(x.display, 'mousemove', String(cx), String(cy), 'mousedown', '1');
       for (let i = 1; i <= 10; ++i) await pointer(x.display, 'mousemove', String(cx - 30 * i), String(cy - 20 * i));
       await pointer(x.display, 'mouseup', '1');
+      await tavro.waitFor('test-hook: launcher saved position');
+      const [, sx2, sy2] = tavro.stdout().match(/launcher saved position (-?\d+),(-?\d+)/).map(Number);
+      assert.ok(sx2 < cx - 100 - 200 && sy2 < cy - 100 - 100, `dragged to ${sx2},${sy2}`);
+      // The window is where the saved place says (the X server may still be moving it).
       g = await until(async () => {
         const now = await windowGeometry(x.display, 'Tavro Launcher');
-        return now && now.x < cx - 100 - 200 && now;
-      }, 'the dragged window');
+        return now && now.x === sx2 && now.y === sy2 && now;
+      }, `the window at the saved place ${sx2},${sy2}`);
       await tavro.stop();
 
       tavro = startTavro({ dirs, display: x.display });
@@ -125,8 +129,14 @@ describe('launcher', () => {
       assert.deepEqual(await callsThroughBrowserMode(dirs, [['reset_launcher_position'], ['get_launcher_enabled']]), [true, true]);
       tavro = startTavro({ dirs, display: x.display });
       await tavro.waitFor('test-hook: launcher started');
+      await tavro.waitFor('test-hook: main page painted');
       const g = await launcherAt(x.display);
       assert.deepEqual([g.x, g.y], [50, 50]);
+      // It lies over the main window (at 0, 0), and its disc is what shows there.
+      const main = await windowGeometry(x.display, 'Tavro');
+      assert.ok(main.x <= 50 && main.y <= 50 && main.x + main.width >= 250 && main.y + main.height >= 250);
+      await until(async () => close(await pixelAt(x.display, 150 - 27, 150), TEAL, 60), 'the launcher above the main window');
+      await screenshot(x.display, join(ARTIFACTS, 'launcher-over-window.png'));
       await tavro.stop();
 
       assert.deepEqual(

@@ -4,7 +4,7 @@ import { openPage } from './support/browser.mjs';
 import { SECTIONS, useBackendAndBrowser, waitForShell, waitForText } from './support/page.mjs';
 
 // Sections with content of their own; every other one says that it is not built yet.
-const BUILT = new Set(['overview', 'storage', 'monitor', 'startup', 'history', 'settings', 'assistant']);
+const BUILT = new Set(['overview', 'storage', 'monitor', 'startup', 'organize', 'history', 'settings', 'assistant']);
 
 describe('the main page', () => {
   const env = useBackendAndBrowser({ before, after });

@@ -6,13 +6,25 @@ import { useBackendAndBrowser, waitForShell, waitForText } from './support/page.
 // The first-run question, the kind of PC, named profiles and the about record, against the
 // real backend.
 
+async function until(check, what, timeout = 15_000) {
+  const end = Date.now() + timeout;
+  while (!(await check())) {
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
 async function openSettings(page) {
   await page.click('.sidebar .nav-item[data-page="settings"]');
   await page.waitForSelector('#settings-save');
 }
 
 describe('first run, profiles and about', () => {
-  const env = useBackendAndBrowser({ before, after }, { firstRun: true });
+  // The update check goes to a closed loopback port: it fails at once, whatever the network.
+  const env = useBackendAndBrowser(
+    { before, after },
+    { firstRun: true, extraEnv: { TAVRO_UPDATE_MANIFEST_URL: 'https://127.0.0.1:1/version.json' } },
+  );
 
   test('the first start asks for the kind of PC; later starts do not', async () => {
     const { page, context, problems } = await openPage(env.browser, env.backend.origin);
@@ -28,6 +40,8 @@ describe('first run, profiles and about', () => {
       await waitForShell(page);
       await page.click('#first-run-dialog [data-choice="minimal"]');
       await page.waitForSelector('#first-run-dialog', { state: 'detached' });
+      // Stored once the page says so.
+      await waitForText(page, '.toasts', 'Set up for this PC');
       const settings = await env.backend.call('get_settings');
       assert.equal(settings.onboarded_mode, 'minimal');
       assert.equal(settings.ai_enabled, 'false');
@@ -89,6 +103,12 @@ describe('first run, profiles and about', () => {
       await page.waitForSelector('.profile-item[data-profile="Night"]', { state: 'detached' });
       assert.deepEqual(await env.backend.call('list_profiles'), { profiles: ['Daytime'], active: 'Daytime' });
 
+      // The tab shows the drawn application icon: a 32 x 32 PNG.
+      await page.waitForFunction(() => document.querySelector('link[rel="icon"]')?.href.startsWith('data:image/png;base64,'));
+      const png = Buffer.from((await page.getAttribute('link[rel="icon"]', 'href')).split(',')[1], 'base64');
+      assert.equal(png.subarray(1, 4).toString(), 'PNG');
+      assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [32, 32]);
+
       const about = await env.backend.call('get_about');
       assert.equal(await page.textContent('#setting-about_base'), about.base);
       assert.equal(await page.textContent('#setting-about_db'), about.db);
@@ -110,16 +130,22 @@ describe('first run, profiles and about', () => {
       await waitForText(page, '#launcher-reason', 'browser mode');
       assert.equal(await page.isChecked('#launcher-enabled'), true);
       await page.click('#launcher-enabled');
-      await page.waitForFunction(() => document.querySelector('#launcher-enabled')?.checked === false);
-      assert.equal(await env.backend.call('get_launcher_enabled'), false);
+      await until(async () => (await env.backend.call('get_launcher_enabled')) === false, 'the launcher switched off');
       assert.equal((await env.backend.call('get_settings')).launcher_enabled, '0');
+      await page.waitForFunction(() => document.querySelector('#launcher-enabled')?.checked === false);
       await page.click('#launcher-enabled');
-      await page.waitForFunction(() => document.querySelector('#launcher-enabled')?.checked === true);
+      await until(async () => (await env.backend.call('get_launcher_enabled')) === true, 'the launcher switched on');
       await page.click('#launcher-reset');
       await waitForText(page, '.toasts', 'top-left corner');
       assert.deepEqual(JSON.parse((await env.backend.call('get_settings')).launcher_pos), { x: 50, y: 50 });
       await page.locator('#launcher-settings').scrollIntoViewIfNeeded();
       await screenshot(page, 'settings-launcher-light');
+
+      // The update check says what went wrong and keeps showing the installed version.
+      await page.click('#update-check');
+      await waitForText(page, '#update-status', 'The check failed:');
+      assert.equal(await page.textContent('#update-current'), '1.1.0');
+      assert.equal(await page.isDisabled('#update-check'), false);
       assert.deepEqual(problems.errors, []);
     } finally {
       await context.close();

@@ -6,7 +6,7 @@ import './styles/scan.css';
 import './styles/monitor.css';
 import './styles/assistant.css';
 
-import { bridge, isAccessDenied } from './bridge/shim';
+import { AgentAPI, bridge, isAccessDenied } from './bridge/shim';
 import { installErrorReporting } from './errors';
 import { offerFirstRun } from './first-run';
 import { showAccessNotice } from './notice';
@@ -27,6 +27,17 @@ const NO_SETTINGS = {
   en: 'Could not read the settings; showing the defaults.',
   ja: '設定を読み込めなかったため、既定の設定で表示しています。',
 };
+
+// The tab's icon is the application's own, drawn by the native side.
+async function showAppIcon(): Promise<void> {
+  try {
+    const address = await AgentAPI.get_app_icon();
+    const link = document.querySelector<HTMLLinkElement>('link[rel="icon"]');
+    if (link && typeof address === 'string' && address.startsWith('data:image/png;base64,')) link.href = address;
+  } catch {
+    // The blank icon stays.
+  }
+}
 
 async function boot(): Promise<void> {
   installErrorReporting();
@@ -62,6 +73,7 @@ async function boot(): Promise<void> {
   bridge.start();
   void showStartupNotice();
   void offerFirstRun();
+  void showAppIcon();
 }
 
 void boot();

@@ -5,6 +5,7 @@ import { renderDashboard } from './pages/dashboard';
 import { renderEmptyState } from './pages/empty';
 import { renderHistory } from './pages/history';
 import { renderMonitor } from './pages/monitor';
+import { renderOrganizer } from './pages/organizer';
 import { renderSettings } from './pages/settings';
 import { renderStartup } from './pages/startup';
 import { renderStorage } from './pages/storage';
@@ -26,6 +27,7 @@ const RENDERERS: Record<string, Renderer> = {
   history: (host) => renderHistory(host),
   settings: (host) => renderSettings(host),
   assistant: (host) => renderAssistant(host),
+  organize: (host) => renderOrganizer(host),
 };
 
 const LAST_PAGE = 'tavro.page';

@@ -14,9 +14,9 @@ namespace tavro::platform {
 namespace fs = std::filesystem;
 
 namespace {
-struct OwnedFd {
+struct DataFolderFd {
   int fd;
-  ~OwnedFd() {
+  ~DataFolderFd() {
     if (fd >= 0) close(fd);
   }
 };
@@ -66,10 +66,10 @@ Result<std::string> read_file_inside(const fs::path& folder, const std::string& 
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
       name.find('\0') != std::string::npos)
     return fail("Not a file name: " + name);
-  const OwnedFd dir{open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  const DataFolderFd dir{open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (dir.fd < 0) return fail("Cannot open the folder " + folder.string() + ": " + std::strerror(errno));
   // O_NONBLOCK: opening a FIFO returns at once instead of waiting for a writer.
-  const OwnedFd file{openat(dir.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+  const DataFolderFd file{openat(dir.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
   if (file.fd < 0) return fail("Cannot open " + name + ": " + std::strerror(errno));
   struct stat st{};
   if (fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return fail(name + " is not a regular file");

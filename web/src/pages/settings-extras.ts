@@ -331,3 +331,126 @@ export function launcherBody(): HTMLElement {
 }
 
 export const LAUNCHER_TITLE = LT.title;
+
+const UT = {
+  title: { en: 'Updates', ja: 'アップデート' },
+  current: { en: 'Installed version', ja: 'インストール済みのバージョン' },
+  check: { en: 'Check for updates', ja: 'アップデートを確認' },
+  checking: { en: 'Checking…', ja: '確認中…' },
+  upToDate: { en: 'Tavro is up to date.', ja: 'Tavro は最新です。' },
+  available: { en: 'Version {v} is available.', ja: 'バージョン {v} を利用できます。' },
+  install: { en: 'Download and install', ja: 'ダウンロードしてインストール' },
+  manual: { en: 'Get it from {url}', ja: '{url} から入手してください' },
+  failed: { en: 'The check failed: {msg}', ja: '確認できませんでした: {msg}' },
+} satisfies Record<string, Text>;
+
+interface UpdateCheck {
+  ok?: unknown;
+  current?: unknown;
+  latest?: unknown;
+  has_update?: unknown;
+  notes?: unknown;
+  can_install?: unknown;
+  website_url?: unknown;
+  error?: unknown;
+}
+
+// The update check, and the download with its progress (the page polls while the install
+// call runs; the program restarts itself when it succeeds).
+// Kept across renderings of the section, so that a check or a download under way stays shown.
+const updates = {
+  check: null as UpdateCheck | null,
+  busy: false,
+  progress: null as { phase?: unknown; pct?: unknown; msg?: unknown } | null,
+  installError: '',
+  body: null as HTMLElement | null,
+  version: '',
+};
+
+export function updatesBody(version: string): HTMLElement {
+  const body = h('div', { class: 'launcher-rows', id: 'update-settings' });
+  updates.body = body;
+  updates.version = version;
+  renderUpdates();
+  return body;
+}
+
+function renderUpdates(): void {
+  const body = updates.body;
+  if (!body) return;
+  const { check, busy, progress, installError, version } = updates;
+  {
+    const status: Child[] = [];
+    if (busy && !progress) status.push(h('p', { class: 'setting-hint', id: 'update-status' }, tr(UT.checking)));
+    else if (check && check.ok !== true) status.push(h('p', { class: 'setting-hint launcher-note', id: 'update-status' }, fmt(UT.failed, { msg: text(check.error) })));
+    else if (check && check.has_update !== true) status.push(h('p', { class: 'setting-hint', id: 'update-status' }, tr(UT.upToDate)));
+    else if (check) {
+      status.push(h('p', { class: 'setting-hint', id: 'update-status' }, fmt(UT.available, { v: text(check.latest) })));
+      if (text(check.notes)) status.push(h('p', { class: 'setting-hint' }, text(check.notes)));
+      if (check.can_install !== true) status.push(h('p', { class: 'setting-hint' }, fmt(UT.manual, { url: text(check.website_url) })));
+    }
+    if (progress) {
+      const pct = typeof progress.pct === 'number' ? progress.pct : 0;
+      status.push(h('div', { class: 'update-progress', role: 'progressbar', 'aria-valuenow': pct, 'aria-valuemin': 0, 'aria-valuemax': 100 },
+        h('span', { style: `width:${pct}%` })));
+      status.push(h('p', { class: 'setting-hint', id: 'update-progress-text' }, text(progress.msg)));
+    }
+    if (installError) status.push(h('p', { class: 'setting-hint launcher-note' }, installError));
+    const canInstall = check?.ok === true && check.has_update === true && check.can_install === true;
+    replaceChildren(
+      body,
+      h(
+        'div',
+        { class: 'setting-row', 'data-setting': 'update' },
+        h('div', { class: 'setting-text' }, h('span', { class: 'setting-label' }, tr(UT.current)),
+          h('p', { class: 'setting-hint', id: 'update-current' }, text(check?.current) || version), ...status),
+        h('div', { class: 'setting-control' },
+          canInstall
+            ? h('button', { type: 'button', class: 'button button-small button-primary', id: 'update-install', disabled: busy, onclick: () => void install() }, tr(UT.install))
+            : h('button', { type: 'button', class: 'button button-small', id: 'update-check', disabled: busy, onclick: () => void runCheck() }, tr(UT.check))),
+      ),
+    );
+  }
+}
+
+async function runCheck(): Promise<void> {
+  updates.busy = true;
+  updates.progress = null;
+  updates.installError = '';
+  renderUpdates();
+  try {
+    updates.check = (await AgentAPI.check_for_update(true)) as UpdateCheck;
+  } catch (e) {
+    updates.check = { ok: false, error: e instanceof Error ? e.message : String(e) };
+  }
+  updates.busy = false;
+  renderUpdates();
+}
+
+async function install(): Promise<void> {
+  updates.busy = true;
+  updates.installError = '';
+  updates.progress = { phase: 'downloading', pct: 0, msg: '' };
+  renderUpdates();
+  const timer = setInterval(async () => {
+    try {
+      updates.progress = (await AgentAPI.get_update_progress()) as typeof updates.progress;
+      renderUpdates();
+    } catch {
+      // The next poll tries again.
+    }
+  }, 500);
+  try {
+    const r = (await AgentAPI.download_and_install_update()) as { ok?: unknown; error?: unknown };
+    if (r?.ok !== true) updates.installError = text(r?.error);
+  } catch (e) {
+    updates.installError = e instanceof Error ? e.message : String(e);
+  } finally {
+    clearInterval(timer);
+    updates.busy = false;
+    if (updates.installError) updates.progress = null;
+    renderUpdates();
+  }
+}
+
+export const UPDATES_TITLE = UT.title;

@@ -4,7 +4,7 @@ import { h, replaceChildren, type Child } from '../ui/dom';
 import { fmt, tr, type Text } from '../ui/i18n';
 import { icon } from '../ui/icons';
 import { toast } from '../ui/toast';
-import { aboutRows, LAUNCHER_TITLE, launcherBody, modeRow, profilesBody, type About } from './settings-extras';
+import { aboutRows, LAUNCHER_TITLE, launcherBody, modeRow, profilesBody, UPDATES_TITLE, updatesBody, type About } from './settings-extras';
 import { L, NUMBER_RULES, WRITABLE_KEYS, checkNumber, joinActions, splitActions } from './settings-model';
 
 // The Settings section. Edits live in a draft that survives leaving the section and failed
@@ -423,6 +423,7 @@ function renderForm(): HTMLElement {
   );
   const profiles = card('history', L.profiles, profilesBody(dirty, () => void load()));
   const launcher = card('overview', LAUNCHER_TITLE, launcherBody());
+  const updates = card('info', UPDATES_TITLE, updatesBody(loaded.version ?? ''));
   const aboutCard = card(
     'info',
     L.about,
@@ -433,7 +434,7 @@ function renderForm(): HTMLElement {
     'fieldset',
     { class: 'settings-grid', disabled: state.saving },
     h('div', { class: 'settings-column' }, appearance, healthWatch, protectedApps, setup, launcher),
-    h('div', { class: 'settings-column' }, general, schedule, profiles, aboutCard),
+    h('div', { class: 'settings-column' }, general, schedule, profiles, updates, aboutCard),
   );
 }
 

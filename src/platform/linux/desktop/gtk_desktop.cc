@@ -93,6 +93,22 @@ gboolean run_posted(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+using FolderDone = std::function<void(std::optional<std::filesystem::path>)>;
+
+// The folder dialog's answer; the dialog and the callback go with it.
+void on_folder_chosen(GtkNativeDialog* dialog, gint response, gpointer data) {
+  std::unique_ptr<FolderDone> done(static_cast<FolderDone*>(data));
+  std::optional<std::filesystem::path> picked;
+  if (response == GTK_RESPONSE_ACCEPT) {
+    if (char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+      picked = std::filesystem::path(name);
+      g_free(name);
+    }
+  }
+  g_object_unref(dialog);
+  (*done)(std::move(picked));
+}
+
 class GtkWebWindow final : public WebWindow {
  public:
   explicit GtkWebWindow(const WindowSpec& spec) : channel_(spec.channel) {
@@ -224,6 +240,17 @@ class GtkWebWindow final : public WebWindow {
     if (destroyed_) return;
     ready_ = false;
     webkit_web_view_load_html(view_, html_.c_str(), kBaseUri);
+  }
+
+  void choose_folder(const std::filesystem::path& start,
+                     std::function<void(std::optional<std::filesystem::path>)> done) override {
+    if (destroyed_) return done(std::nullopt);
+    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+        "Choose a folder", GTK_WINDOW(window_), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), start.c_str());
+    g_signal_connect(chooser, "response", G_CALLBACK(on_folder_chosen), new FolderDone(std::move(done)));
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
   }
 
   void eval(const std::string& script, std::function<void(bool)> done) override {

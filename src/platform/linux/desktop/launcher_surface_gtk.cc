@@ -44,7 +44,7 @@ class GtkLauncherSurface final : public LauncherSurface {
     g_signal_connect(area_, "leave-notify-event", G_CALLBACK(on_leave), this);
     g_signal_connect(window_, "delete-event", G_CALLBACK(gtk_true), nullptr);  // closed only by its owner
     frame_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
-    gtk_window_move(w, x, y);
+    move(x, y);
     gtk_widget_show_all(window_);
   }
 
@@ -80,16 +80,17 @@ class GtkLauncherSurface final : public LauncherSurface {
     gtk_widget_input_shape_combine_region(window_, shape);
     if (!gdk_screen_is_composited(gtk_widget_get_screen(window_))) gtk_widget_shape_combine_region(window_, shape);
     cairo_region_destroy(shape);
-    if (move_to) gtk_window_move(GTK_WINDOW(window_), move_to->first, move_to->second);
+    if (move_to) move(move_to->first, move_to->second);
     gtk_widget_queue_draw(area_);
   }
 
-  std::pair<int, int> position() const override {
-    int x = 0, y = 0;
-    gtk_window_get_position(GTK_WINDOW(window_), &x, &y);
-    return {x, y};
+  // The place last asked for: the X server moves the window asynchronously, so what the
+  // toolkit reports can lag a drag by a few events.
+  std::pair<int, int> position() const override { return position_; }
+  void move(int x, int y) override {
+    position_ = {x, y};
+    gtk_window_move(GTK_WINDOW(window_), x, y);
   }
-  void move(int x, int y) override { gtk_window_move(GTK_WINDOW(window_), x, y); }
   void show() override {
     gtk_widget_show_all(window_);
     gtk_window_set_keep_above(GTK_WINDOW(window_), TRUE);
@@ -142,6 +143,7 @@ class GtkLauncherSurface final : public LauncherSurface {
   GtkWidget* window_ = nullptr;
   GtkWidget* area_ = nullptr;
   cairo_surface_t* frame_ = nullptr;
+  std::pair<int, int> position_{0, 0};
 };
 
 }  // namespace
