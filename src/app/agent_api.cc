@@ -4,7 +4,10 @@
 #include "app/settings_methods.h"
 #include "app/test_hooks.h"
 #include "app/update_service.h"
+#include "assistant/agent_cache.h"
 #include "assistant/chat_dispatcher.h"
+#include "assistant/game_advisor.h"
+#include "assistant/user_memory.h"
 #include "assistant/guarded_open.h"
 #include "assistant/model_client.h"
 #include "assistant/queries.h"
@@ -24,6 +27,7 @@
 namespace tavro::app {
 
 AgentAPI::AgentAPI(AppServices services) : services_(std::move(services)), pending_(services_.platform.random) {
+  make_assistant_parts();
   scanner_ = std::make_unique<scan::SystemScanner>(services_.platform, services_.probe, services_.autostart,
                                                    services_.ownership);
   make_organizer();
@@ -31,8 +35,8 @@ AgentAPI::AgentAPI(AppServices services) : services_(std::move(services)), pendi
   hooks.push = [this](std::string_view fn, const std::optional<Json>& arg) { _js(fn, arg); };
   hooks.notify = [this](const std::string& title, const std::string& message) { _show_notification(title, message); };
   hooks.render_report = [](const scan::ScanRecord& record) { return scan::report::generate(record); };
-  // The assistant's context text joins through hooks.refresh_context.
   hooks.summarize_folder = [this](const std::filesystem::path& folder) { return summarize_downloads(folder); };
+  hooks.refresh_context = [this](const OrderedJson& record) { agent_cache_->build_cache(&record); };
   hooks.drive_label = services_.probe.system_drive().string();
   hooks.progress_for_testing = scan_hold_for_testing(services_.platform.env);
   scans_ = std::make_unique<scan::ScanService>(*scanner_, services_.db, services_.platform, services_.paths.reports,
@@ -43,12 +47,14 @@ AgentAPI::AgentAPI(AppServices services) : services_(std::move(services)), pendi
   hud_system_ = std::make_unique<monitor::HudSystem>();
   assistant::ModelSources model_sources;
   model_sources.ai_enabled = [&db = services_.db] { return db.get_setting("ai_enabled"); };
-  // The context text about this machine and the remembered facts join the prompt through
-  // model_sources.knowledge and model_sources.user_facts.
+  model_sources.knowledge = [this]() -> Result<std::string> { return agent_cache_->load_cache(); };
+  model_sources.user_facts = [this] { return memory_->recall_for_prompt(); };
   model_ = std::make_unique<assistant::ModelClient>(services_.platform.clock, std::move(model_sources),
                                                     services_.model_server);
-  // The warm-up's hardware preload and the game advisor's specs join through its hooks.
-  model_startup_ = std::make_unique<assistant::ModelStartup>(*model_);
+  // The warm-up's hardware preload joins through its hooks.
+  assistant::WarmUpHooks warm_up;
+  warm_up.preload_game_specs = [this](std::stop_token) { advisor_->get_pc_specs(); };
+  model_startup_ = std::make_unique<assistant::ModelStartup>(*model_, std::move(warm_up));
 
   add_settings_methods(methods_, services_.db, services_.startup_notice);
   add_profile_methods(methods_, services_.db, services_.paths, services_.platform.env, services_.launch);
@@ -59,6 +65,7 @@ AgentAPI::AgentAPI(AppServices services) : services_(std::move(services)), pendi
   add_hud_methods();
   methods_.add("get_ai_status", {}, [this](const MethodArgs&) { return model_->get_ai_status(); });
   add_chat();
+  add_assistant_methods();
   add_organizer_methods();
   launcher_ = std::make_unique<launcher::LauncherModule>(services_.db);
   login_item_ = platform::make_login_item(services_.platform.env);

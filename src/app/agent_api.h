@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,9 @@ class ModelStartup;
 class SystemQueries;
 class GuardedOpen;
 class ChatDispatcher;
+class UserMemory;
+class GameAdvisor;
+class AgentCache;
 }  // namespace tavro::assistant
 namespace tavro::files {
 class Organizer;
@@ -83,6 +87,17 @@ class AgentAPI {
   // Shows a desktop notification; a failure is ignored.
   void _show_notification(const std::string& title, const std::string& message);
 
+  // What the facade may do to the main window; only the desktop has one. Each operation posts
+  // to the toolkit thread.
+  struct MainWindowOps {
+    std::function<void()> show_and_restore;
+    std::function<void()> minimize;
+  };
+  void set_main_window_ops(std::optional<MainWindowOps> ops);
+  // Quick chat, from the tray, the launcher or the page: the main window to the front on the
+  // assistant page. Never fails.
+  void quick_chat();
+
   PendingConfirmations& pending_confirmations() { return pending_; }
   const MethodTable& methods() const { return methods_; }
   const DataPaths& paths() const { return services_.paths; }
@@ -98,6 +113,9 @@ class AgentAPI {
   void add_monitor_methods();
   void add_hud_methods();
   void add_chat();
+  void make_assistant_parts();
+  void add_assistant_methods();
+  bool minimize_main_window();
   void make_organizer();
   void add_organizer_methods();
   std::optional<Json> summarize_downloads(const std::filesystem::path& folder);
@@ -115,6 +133,11 @@ class AgentAPI {
   std::unique_ptr<monitor::Sampler> sampler_;
   std::unique_ptr<monitor::MonitorHudAPI> hud_api_;
   std::unique_ptr<monitor::HudSystem> hud_system_;
+  std::unique_ptr<assistant::UserMemory> memory_;
+  std::unique_ptr<assistant::GameAdvisor> advisor_;
+  std::unique_ptr<assistant::AgentCache> agent_cache_;
+  std::mutex window_ops_mutex_;
+  std::optional<MainWindowOps> window_ops_;
   std::unique_ptr<assistant::ModelClient> model_;
   std::unique_ptr<assistant::ModelStartup> model_startup_;  // after the client: stopped first
   std::unique_ptr<assistant::SystemQueries> queries_;

@@ -8,6 +8,7 @@
 #include "platform/app_launch.h"
 #include "platform/autostart.h"
 #include "platform/file_ownership.h"
+#include "platform/graphics_adapters.h"
 #include "platform/metrics_source.h"
 #include "platform/network_info.h"
 #include "platform/notifier.h"
@@ -36,6 +37,7 @@ struct AppServices {
   const platform::NetworkInfo& network;
   const platform::SystemFactsSource& facts;
   platform::AppLaunch& launch;
+  const platform::HardwareFactsSource& hardware;
   // Where the local model server listens (127.0.0.1:11434 unless overridden for tests).
   assistant::ModelServerConfig model_server{};
   // What the page is told once at its first look (take_startup_notice), e.g. a damaged database.

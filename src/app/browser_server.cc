@@ -206,6 +206,11 @@ void BrowserServer::install_routes(bool test_hooks) {
       api_._js(body["fn"].get<std::string>(), arg);
       reply_json(res, 200, {{"ok", true}, {"streams", streams}});
     });
+    // The tray's "Quick Chat", which browser mode has no tray to click.
+    s.Post("/api/test/quick-chat", [this](const httplib::Request&, httplib::Response& res) {
+      api_.quick_chat();
+      reply_json(res, 200, {{"ok", true}});
+    });
   }
 }
 

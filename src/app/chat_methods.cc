@@ -1,12 +1,47 @@
 // The chat's bridge methods and what the dispatcher is given of the rest of the application.
+#include <stdexcept>
+
 #include "app/agent_api.h"
 #include "assistant/chat_dispatcher.h"
+#include "assistant/game_advisor.h"
+#include "assistant/user_memory.h"
 #include "assistant/guarded_open.h"
 #include "assistant/queries.h"
 #include "scan/scan_service.h"
 #include "scan/system_scanner.h"
 
 namespace tavro::app {
+
+namespace {
+
+// A failing database call fails the chat call with its message rather than claim a result.
+template <class T>
+T checked(Result<T> r) {
+  if (!r) throw std::runtime_error(r.error().message);
+  return std::move(*r);
+}
+
+assistant::UserMemorySeam memory_seam(assistant::UserMemory& memory) {
+  return {
+      .extract_explicit_fact = [](const std::string& m) { return assistant::extract_explicit_fact(m); },
+      .remember = [&memory](const std::string& fact, const std::string& source) { checked(memory.remember(fact, std::nullopt, source)); },
+      .list_all =
+          [&memory](int limit, double min_confidence) {
+            std::vector<std::string> facts;
+            for (const Json& row : checked(memory.list_all(limit, std::nullopt, min_confidence)))
+              facts.push_back(row.value("fact", ""));
+            return facts;
+          },
+      .extract_forget_target = [](const std::string& m) { return assistant::extract_forget_target(m); },
+      .forget = [&memory](const std::string& target) { return static_cast<int>(checked(memory.forget(target))); },
+      .note_game_interest =
+          [&memory](const std::string& name, const std::string& verdict) {
+            (void)memory.note_game_interest(name, verdict.empty() ? std::nullopt : std::optional(verdict));
+          },
+  };
+}
+
+}  // namespace
 
 void AgentAPI::add_chat() {
   platform::Platform& os = services_.platform;
@@ -30,8 +65,13 @@ void AgentAPI::add_chat() {
       .cancel_scan = [this] { return scans_->cancel_scan(); },
       .push = [this](std::string_view fn, const std::optional<Json>& arg) { _js(fn, arg); },
       .open_path = [this](const std::string& path) { return guarded_open_->open_path(path); },
-      // User memory, the game advisor, the briefing, error triage, closing applications and
-      // minimising the window join through the dispatcher's seams as they are built.
+      .memory = memory_seam(*memory_),
+      .advisor = {.extract_name = [](const std::string& m) { return assistant::extract_name(m); },
+                  .check_pc_for = [this](const std::string& title) { return advisor_->check_pc_for(title); },
+                  .summary_text = [](const Json& result) { return assistant::summary_text(result); }},
+      // The briefing, error triage and closing applications join through the dispatcher's seams
+      // as they are built.
+      .minimize_window = [this] { return minimize_main_window(); },
       .drive_label = services_.probe.system_drive().string(),
   });
 

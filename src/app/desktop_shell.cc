@@ -19,7 +19,10 @@ DesktopShell::DesktopShell(platform::Desktop& desktop, AgentAPI& api, storage::D
                            bool test_hooks)
     : desktop_(desktop), api_(api), db_(db), pages_(std::move(pages)), test_hooks_(test_hooks) {}
 
-DesktopShell::~DesktopShell() { api_.set_window(nullptr); }
+DesktopShell::~DesktopShell() {
+  api_.set_main_window_ops(std::nullopt);
+  api_.set_window(nullptr);
+}
 
 void DesktopShell::test_hook(const std::string& line) const {
   if (test_hooks_) std::cout << "test-hook: " << line << std::endl;
@@ -51,6 +54,10 @@ void DesktopShell::start() {
       });
   main_push_ = std::make_unique<WindowPushTarget>(desktop_, *main_);
   api_.set_window(main_push_.get());
+  api_.set_main_window_ops(AgentAPI::MainWindowOps{
+      .show_and_restore = [this] { desktop_.post([this] { show_main(); }); },
+      .minimize = [this] { desktop_.post([this] { if (main_ && !quitting_) main_->minimize(); }); },
+  });
 
   platform::WindowSpec hud_spec;
   hud_spec.title = "Tavro Monitor";
@@ -140,7 +147,7 @@ void DesktopShell::start_tray() {
          show_launcher();
        }},
       {"Open Assistant", open_assistant},
-      {"Quick Chat", open_assistant},
+      {"Quick Chat", [this] { api_.quick_chat(); }},
       {"Run Full Scan",
        [this] {
          if (api_.methods().has("start_scan")) api_.call_async("start_scan", Json::array({false}), [](CallResult) {});
@@ -149,6 +156,7 @@ void DesktopShell::start_tray() {
       {"", {}},
       {"Quit", [this] { quit_all(); }},
   };
+  tray_items_ = items;
   auto tray = desktop_.create_tray(std::string(APP_ID), std::string(APP_ID), "tavro", std::move(items));
   if (!tray) {
     std::cout << "Tray unavailable: " << tray.error().message << std::endl;
@@ -170,12 +178,26 @@ void DesktopShell::handle_request(const std::string& request) {
       if (main_) main_->request_close();  // as the window's close button would
     } else if (test_hooks_ && request == "toggle-hud") {
       api_.hud_system().toggle_hud();
+    } else if (test_hooks_ && request.starts_with("tray ")) {
+      // Runs a tray item as a click on it would, then reports the page the main window shows.
+      for (const platform::TrayItem& item : tray_items_)
+        if (item.action && item.label == request.substr(5)) item.action();
+      desktop_.post([this] { report_page(); });
     } else if (test_hooks_ && request == "state") {
       test_hook(std::string("main window ") + (main_ && main_->visible() ? "visible" : "hidden"));
       if (launcher_ && launcher_->has_window())
         test_hook(std::string("launcher ") + (launcher_->window_visible() ? "visible" : "hidden"));
     }
   });
+}
+
+void DesktopShell::report_page() {
+  if (!main_ || quitting_) return;
+  main_->eval("if (document.getElementById('content')?.dataset.page !== 'assistant') throw new Error('elsewhere')",
+              [this](bool on_assistant) {
+                test_hook(std::string("page ") + (on_assistant ? "assistant" : "not assistant") + ", main window " +
+                          (main_->visible() ? "visible" : "hidden"));
+              });
 }
 
 bool DesktopShell::on_main_closing() {
@@ -206,6 +228,7 @@ void DesktopShell::quit_all() {
   quitting_ = true;
   if (launcher_) launcher_->stop();
   if (tray_started_) desktop_.remove_tray();
+  api_.set_main_window_ops(std::nullopt);
   api_.set_window(nullptr);
   if (main_) main_->destroy();
   // The hidden HUD window refuses to close and would keep a "last window closed" loop alive,

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/agent_api.h"
 #include "app/desktop_bridge.h"
@@ -50,6 +51,7 @@ class DesktopShell {
   void place_hud();
   bool on_main_closing();
   void test_hook(const std::string& line) const;
+  void report_page();
 
   platform::Desktop& desktop_;
   AgentAPI& api_;
@@ -60,6 +62,7 @@ class DesktopShell {
   std::unique_ptr<platform::WebWindow> hud_;
   std::unique_ptr<WindowPushTarget> main_push_;
   std::unique_ptr<HudWindow> hud_ops_;
+  std::vector<platform::TrayItem> tray_items_;  // kept for the test hook, tray or not
   std::shared_ptr<launcher::FloatingLauncher> launcher_;
   bool tray_started_ = false;
   bool quitting_ = false;

@@ -178,7 +178,7 @@ int run(int argc, char** argv) {
   app::AgentAPI api({os, *loaded->db, loaded->paths, linux_platform.probe(), linux_platform.autostart(),
                      linux_platform.ownership(), linux_platform.metrics(), linux_platform.process_stats(),
                      linux_platform.notifier(), linux_platform.network(), linux_platform.facts(),
-                     linux_platform.app_launch(), model_server(os.env), loaded->notice});
+                     linux_platform.app_launch(), linux_platform.hardware(), model_server(os.env), loaded->notice});
   int status = 0;
   bool shown = false;
   if (!cl->browser_mode) {

@@ -98,7 +98,7 @@ Json ChatDispatcher::model_fallback(const std::string& message, const std::strin
   }
   turns_.spawn("chat-model", [this, message, state = std::move(state), lang, history = std::move(history)] {
     const auto answer = services_.model.ollama_chat(message, state, lang, history, stop_.get_token());
-    if (!answer) {
+    if (!answer || answer->empty()) {  // an empty answer is no answer
       deliver(info_reply(chat_text::offline_text(lang)));
       return;
     }
@@ -116,7 +116,7 @@ void ChatDispatcher::explain_turn(std::string message, std::string context, std:
     recent.assign(_chat_history.begin() + static_cast<std::ptrdiff_t>(from), _chat_history.end());
   }
   const auto answer = services_.model.ollama_chat(message, context, lang, recent, stop_.get_token());
-  if (!answer) {
+  if (!answer || answer->empty()) {  // an empty answer is no answer
     deliver(error_reply(chat_text::MODEL_MISSING));
     return;
   }
@@ -137,7 +137,7 @@ void ChatDispatcher::advisor_turn(std::string message, std::string lang) {
                                 ", " + spec("ram_gb") + " GB RAM, " + spec("gpu_name") + ", " + spec("disk_free_gb") +
                                 " GB free. Answer with the app's minimum spec, whether it fits, and the bottleneck.";
     const auto answer = services_.model.ollama_chat(message, context, lang, {}, stop_.get_token());
-    if (!answer) {
+    if (!answer || answer->empty()) {  // an empty answer is no answer
       deliver(info_reply(a.summary_text(result)));
       return;
     }
@@ -161,7 +161,7 @@ void ChatDispatcher::advisor_turn(std::string message, std::string lang) {
     std::lock_guard lock(advisor_mutex_);
     answer = services_.model.ollama_chat(message, context, lang, {}, stop_.get_token());
   }
-  if (!answer) {
+  if (!answer || answer->empty()) {  // an empty answer is no answer
     deliver(with_extra(data_reply(a.summary_text(result)), "advisor", extra));
     return;
   }

@@ -5,6 +5,7 @@
 #include "assistant/chat_reply.h"
 #include "assistant/chat_texts.h"
 #include "assistant/intents.h"
+#include "assistant/intents_text.h"
 #include "assistant/planner.h"
 #include "base/text.h"
 
@@ -30,7 +31,7 @@ ChatDispatcher::~ChatDispatcher() {
 }
 
 Json ChatDispatcher::chat(const std::string& message, const std::string& lang) {
-  if (trim(message).empty()) return error_reply(chat_text::EMPTY_MESSAGE);
+  if (unicode_trim(message).empty()) return error_reply(chat_text::EMPTY_MESSAGE);
   const std::string low = ascii_lower(message);
 
   if (auto r = ordinal_followup(low)) return *r;
@@ -43,7 +44,7 @@ Json ChatDispatcher::chat(const std::string& message, const std::string& lang) {
     return Json{{"type", "plan"}, {"plan_id", id}, {"steps", std::move(steps)}};
   }
 
-  if (auto r = random_pick(std::string(trim(low)))) return *r;
+  if (auto r = random_pick(std::string(unicode_trim(low)))) return *r;
 
   std::string intent;
   Json params = Json::object();

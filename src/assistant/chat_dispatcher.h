@@ -84,7 +84,8 @@ struct ChatServices {
   BriefingSeam briefing = {};
   TriageSeam triage = {};
   std::function<Json(const std::string& name)> close_app = {};  // {ok, msg}, no confirmation token
-  std::function<void()> minimize_window = {};
+  // Minimises the main window; false when there is none (browser mode).
+  std::function<bool()> minimize_window = {};
 
   std::string drive_label = "/";  // names the system drive in the issue texts
   std::chrono::milliseconds cpu_sample{500};

@@ -41,18 +41,24 @@ const std::vector<Regex>& ordinal_patterns() {
   return patterns;
 }
 
-// The selected number, 1-based; absent when the message is no ordinal follow-up.
-std::optional<long long> selected_number(const std::string& low) {
+// The selected item: its number (1-based) when it can be read, and the number as typed.
+struct Selection {
+  std::optional<long long> number;  // absent: digits that do not convert, or too many of them
+  std::string typed;
+};
+
+// Absent when the message is no ordinal follow-up.
+std::optional<Selection> selected_number(const std::string& low) {
   const auto& patterns = ordinal_patterns();
   for (std::size_t i = 0; i < ORDINALS.size(); ++i)
-    if (patterns[i].search(low)) return ORDINALS[i].number;
+    if (patterns[i].search(low)) return Selection{ORDINALS[i].number, std::to_string(ORDINALS[i].number)};
   if (auto m = patterns.back().find(low)) {
+    // \d takes digits of every script ("２"), which from_chars cannot read.
     const std::string_view digits = *(*m)[1];
     long long n = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-    // A run too long for a number is past any list.
-    if (ec != std::errc{}) return std::numeric_limits<long long>::max();
-    return n;
+    if (ec != std::errc{} || end != digits.data() + digits.size()) return Selection{std::nullopt, std::string(digits)};
+    return Selection{n, std::string(digits)};
   }
   return std::nullopt;
 }
@@ -77,11 +83,12 @@ std::optional<std::string> ChatDispatcher::open_failed(const std::string& path) 
 std::optional<Json> ChatDispatcher::ordinal_followup(const std::string& low) {
   const Json items = last_search_items();
   if (items.empty()) return std::nullopt;
-  const auto number = selected_number(low);
-  if (!number) return std::nullopt;
+  const auto selection = selected_number(low);
+  if (!selection) return std::nullopt;
   const long long count = static_cast<long long>(items.size());
-  if (*number < 1 || *number > count)
-    return error_reply("No result #" + std::to_string(*number) + " — last search returned " + std::to_string(count) +
+  const std::optional<long long> number = selection->number;
+  if (!number || *number < 1 || *number > count)
+    return error_reply("No result #" + (number ? std::to_string(*number) : selection->typed) + " — last search returned " + std::to_string(count) +
                        " item(s).");
   const Json& item = items[static_cast<std::size_t>(*number - 1)];
   const std::string path = item.value("path", "");

@@ -1,5 +1,7 @@
 // File searches, folder listings and the read-only system queries.
+#include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 #include "assistant/chat_dispatcher.h"
@@ -24,6 +26,31 @@ std::string group(const std::optional<std::vector<std::optional<std::string_view
 std::string drop_leading(const Regex& filler, std::string text) {
   if (auto m = filler.find(text)) text.erase(0, (*m)[0]->size());
   return std::string(trim(text));
+}
+
+// The longest look-back of "recent files": a hundred years.
+constexpr long long MAX_RECENT_DAYS = 36500;
+
+// A run of decimal digits, ASCII or full-width ("３０"); absent when it holds other digits or is
+// too long for a number.
+std::optional<long long> read_digits(std::string_view digits) {
+  long long n = 0;
+  for (std::size_t i = 0; i < digits.size();) {
+    int d = -1;
+    if (digits[i] >= '0' && digits[i] <= '9') {
+      d = digits[i] - '0';
+      i += 1;
+    } else if (digits.substr(i, 2) == "\xEF\xBC" && i + 2 < digits.size() &&
+               static_cast<unsigned char>(digits[i + 2]) >= 0x90 && static_cast<unsigned char>(digits[i + 2]) <= 0x99) {
+      d = static_cast<unsigned char>(digits[i + 2]) - 0x90;
+      i += 3;
+    } else {
+      return std::nullopt;
+    }
+    if (n > (std::numeric_limits<long long>::max() - d) / 10) return std::nullopt;
+    n = n * 10 + d;
+  }
+  return n;
 }
 
 std::string base_name(const std::string& path) { return fs::path(path).filename().string(); }
@@ -141,17 +168,19 @@ Json ChatDispatcher::sys_list(const std::string& low) {
 Json ChatDispatcher::sys_recent(const std::string& low) {
   static const Regex days_re("(\\d+)\\s+(?:day|days)");
   int days = 7;
+  std::string note;
   if (auto m = days_re.find(low)) {
-    try {
-      days = std::stoi(group(m, 1));
-    } catch (...) {
-      days = 7;
-    }
+    const std::string typed = group(m, 1);
+    const std::optional<long long> asked = read_digits(typed);
+    // A look-back past the longest one is clamped, and the reply says so.
+    days = static_cast<int>(std::min<long long>(asked.value_or(MAX_RECENT_DAYS), MAX_RECENT_DAYS));
+    if (!asked || *asked > MAX_RECENT_DAYS)
+      note = "  _(" + typed + " days is out of range — used " + std::to_string(days) + ")_";
   }
   const Json r = services_.queries.get_recent_files(std::nullopt, days);
   if (r.contains("error")) return error_reply(json_text(r["error"]));
   const Json paths = r.value("results", Json::array());
-  if (paths.empty()) return info_reply("No files modified in the last " + std::to_string(days) + " day(s).");
+  if (paths.empty()) return info_reply("No files modified in the last " + std::to_string(days) + " day(s)." + note);
   Json items = Json::array();
   for (const Json& p : paths) {
     const std::string path = json_text(p);
@@ -159,7 +188,7 @@ Json ChatDispatcher::sys_recent(const std::string& low) {
   }
   set_items(items);
   return _file_results_response("**" + std::to_string(items.size()) + "** file(s) modified in the last " +
-                                    std::to_string(days) + " day(s):",
+                                    std::to_string(days) + " day(s):" + note,
                                 items);
 }
 

@@ -198,12 +198,15 @@ std::optional<Json> ChatDispatcher::immediate(const std::string& intent, const J
     return r;
   }
   if (intent == "minimize_window") {
-    if (!services_.minimize_window) return info_reply(chat_text::NOT_AVAILABLE);
+    // Without a window of our own (browser mode) there is nothing to minimise; saying it was
+    // done would be untrue.
+    bool minimised = false;
     try {
-      services_.minimize_window();
+      minimised = services_.minimize_window && services_.minimize_window();
     } catch (...) {
+      minimised = true;  // the window exists; a failure to minimise it is ignored
     }
-    return info_reply(chat_text::MINIMIZED);
+    return info_reply(minimised ? chat_text::MINIMIZED : chat_text::NO_WINDOW_TO_MINIMIZE);
   }
   if (intent == "scan") {
     if (!services_.start_scan || !services_.scanning) return info_reply(chat_text::NOT_AVAILABLE);

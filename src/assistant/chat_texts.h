@@ -13,6 +13,8 @@ inline constexpr std::string_view INSIGHTS = "Opening Insights and loading sugge
 inline constexpr std::string_view DIAGNOSE = "Opening Troubleshoot and running diagnostics…";
 inline constexpr std::string_view CLEANUP = "Navigate to Storage → Clean Up to review and confirm file deletion.";
 inline constexpr std::string_view MINIMIZED = "Window minimized.";
+inline constexpr std::string_view NO_WINDOW_TO_MINIMIZE =
+    "Tavro is running in your browser here, so there is no app window to minimize.";
 inline constexpr std::string_view SCAN_RUNNING = "A scan is already running.";
 inline constexpr std::string_view QUICK_SCAN = "Starting quick scan…";
 inline constexpr std::string_view FULL_SCAN = "Starting full scan…";

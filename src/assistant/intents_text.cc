@@ -52,13 +52,39 @@ char32_t lower(char32_t cp) {
   return (l >= 0xD800 && l <= 0xDFFF) || l > 0x10FFFF ? cp : static_cast<char32_t>(l);
 }
 
-// White space of the Unicode White_Space property.
-bool is_space(char32_t cp) {
+bool is_space(char32_t cp) { return is_space_code_point(cp); }
+
+}  // namespace
+
+bool is_space_code_point(char32_t cp) {
   return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
          (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
 }
 
-}  // namespace
+bool is_word_code_point(char32_t cp) {
+  if (cp < 0x80) return (cp >= '0' && cp <= '9') || (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || cp == '_';
+  const locale_t loc = utf8_locale();
+  if (loc == static_cast<locale_t>(nullptr)) return false;
+  return iswalnum_l(static_cast<wint_t>(cp), loc) != 0;
+}
+
+char32_t code_point_at(std::string_view text, std::size_t i, std::size_t* length) {
+  if (i >= text.size()) {
+    if (length) *length = 0;
+    return 0;
+  }
+  std::size_t next = i;
+  const char32_t cp = next_code_point(text, next);
+  if (length) *length = next - i;
+  return cp;
+}
+
+char32_t code_point_before(std::string_view text, std::size_t i) {
+  if (i == 0 || i > text.size()) return 0;
+  std::size_t start = i - 1;
+  while (start > 0 && i - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+  return code_point_at(text, start);
+}
 
 std::string unicode_lower(std::string_view text) {
   std::string valid;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <optional>
 
+#include "assistant/intents_text.h"
 #include "base/text.h"
 
 namespace tavro::assistant {
@@ -21,22 +21,14 @@ constexpr std::array<std::string_view, 17> ACTIONS = {"open", "close", "quit",  
                                                       "locate", "navigate", "show", "list", "start", "stop",
                                                       "minimize", "launch", "run",  "check", "go"};
 
-bool is_word_byte(unsigned char c) { return std::isalnum(c) || c == '_' || c >= 0x80; }
+bool word_before(std::string_view s, std::size_t i) { return is_word_code_point(code_point_before(s, i)); }
+bool word_at_byte(std::string_view s, std::size_t i) { return i < s.size() && is_word_code_point(code_point_at(s, i)); }
 
-// Length of the whitespace character at i (ASCII and the common Unicode spaces), 0 when none.
+// Length of the white-space character at i (any Unicode space), 0 when none.
 std::size_t space_at(std::string_view s, std::size_t i) {
-  if (i >= s.size()) return 0;
-  const auto c = static_cast<unsigned char>(s[i]);
-  if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
-  const auto at = [&](std::string_view seq) { return s.substr(i, seq.size()) == seq; };
-  if (at("\xC2\xA0") || at("\xC2\x85")) return 2;
-  if (at("\xE3\x80\x80") || at("\xE2\x80\xA8") || at("\xE2\x80\xA9") || at("\xE2\x80\xAF") || at("\xE2\x81\x9F") ||
-      at("\xE1\x9A\x80"))
-    return 3;
-  if (s.size() - i >= 3 && c == 0xE2 && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
-      static_cast<unsigned char>(s[i + 2]) >= 0x80 && static_cast<unsigned char>(s[i + 2]) <= 0x8A)
-    return 3;
-  return 0;
+  std::size_t length = 0;
+  const char32_t cp = code_point_at(s, i, &length);
+  return length && is_space_code_point(cp) ? length : 0;
 }
 
 std::size_t skip_space(std::string_view s, std::size_t i) {
@@ -57,14 +49,23 @@ std::optional<std::size_t> literal(std::string_view s, std::size_t i, std::strin
   return i + word.size();
 }
 
+// A comma or semicolon as typed in any width: Japanese input gives "、", "，" and "；".
+std::optional<std::size_t> punctuation(std::string_view s, std::size_t i, char ascii) {
+  if (i < s.size() && s[i] == ascii) return i + 1;
+  const std::string_view wide[] = {ascii == ',' ? "\xE3\x80\x81" : "\xEF\xBC\x9B", ascii == ',' ? "\xEF\xBC\x8C" : ""};
+  for (const std::string_view w : wide)
+    if (!w.empty() && s.substr(i, w.size()) == w) return i + w.size();
+  return std::nullopt;
+}
+
 bool word_at(std::string_view s, std::size_t i, std::string_view word) {
   const auto end = literal(s, i, word);
-  return end && (*end == s.size() || !is_word_byte(static_cast<unsigned char>(s[*end])));
+  return end && !word_at_byte(s, *end);
 }
 
 bool ends_with_word(std::string_view s, std::string_view word) {
   if (s.size() < word.size() || ascii_lower(s.substr(s.size() - word.size())) != word) return false;
-  return s.size() == word.size() || !is_word_byte(static_cast<unsigned char>(s[s.size() - word.size() - 1]));
+  return !word_before(s, s.size() - word.size());
 }
 
 // Applies the steps in turn, each starting where the previous ended.
@@ -78,7 +79,12 @@ std::optional<std::size_t> seq(std::optional<std::size_t> at, Steps... steps) {
 std::optional<std::size_t> separator_end(std::string_view s, std::size_t i) {
   const std::size_t w = skip_space(s, i);
   const bool spaced = w > i;
-  const auto lit = [&](std::string_view word) { return [&s, word](std::size_t at) { return literal(s, at, word); }; };
+  const auto lit = [&](std::string_view word) {
+    return [&s, word](std::size_t at) {
+      if (word == "," || word == ";") return punctuation(s, at, word[0]);
+      return literal(s, at, word);
+    };
+  };
   const auto ws = [&](std::size_t at) { return spaces(s, at); };
   const auto ws0 = [&](std::size_t at) { return std::optional<std::size_t>(skip_space(s, at)); };
   const auto spaced_start = spaced ? std::optional<std::size_t>(w) : std::nullopt;
@@ -97,7 +103,7 @@ std::optional<std::size_t> separator_end(std::string_view s, std::size_t i) {
   attempt(seq(std::optional(w), lit(";"), ws));
   if (!end && spaced) {
     const auto after_and = seq(std::optional(w), lit("and"), ws);
-    const std::string_view before = trim(s.substr(0, i));
+    const std::string_view before = unicode_trim(s.substr(0, i));
     const bool after_search_word =
         ends_with_word(before, "find") || ends_with_word(before, "search") || ends_with_word(before, "locate");
     if (after_and && !after_search_word &&
@@ -113,10 +119,10 @@ std::optional<std::size_t> separator_end(std::string_view s, std::size_t i) {
 }  // namespace
 
 std::vector<std::string> split_steps(std::string_view message) {
-  const std::string_view text = trim(message);
+  const std::string_view text = unicode_trim(message);
   std::vector<std::string> pieces;
   const auto keep = [&](std::string_view piece) {
-    if (const auto t = trim(piece); !t.empty()) pieces.emplace_back(t);
+    if (const auto t = unicode_trim(piece); !t.empty()) pieces.emplace_back(t);
   };
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size();) {
@@ -125,7 +131,9 @@ std::vector<std::string> split_steps(std::string_view message) {
       start = i = *end;
       continue;
     }
-    ++i;
+    std::size_t length = 1;
+    code_point_at(text, i, &length);
+    i += std::max<std::size_t>(length, 1);  // separators start on a character, never inside one
   }
   keep(text.substr(start));
   return pieces;
@@ -133,7 +141,7 @@ std::vector<std::string> split_steps(std::string_view message) {
 
 bool has_action_word(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (i > 0 && is_word_byte(static_cast<unsigned char>(text[i - 1]))) continue;
+    if (word_before(text, i)) continue;
     for (const std::string_view word : ACTIONS) {
       if (!word_at(text, i, word)) continue;
       if (word != "go") return true;

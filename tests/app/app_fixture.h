@@ -7,6 +7,7 @@
 #include "fakes/fake_autostart.h"
 #include "fakes/fake_network_info.h"
 #include "fakes/fake_file_ownership.h"
+#include "fakes/fake_hardware_facts.h"
 #include "fakes/fake_metrics_source.h"
 #include "fakes/fake_notifier.h"
 #include "fakes/fake_platform.h"
@@ -38,6 +39,7 @@ struct AppFixture {
   fakes::FakeNetworkInfo network;
   fakes::FakeSystemFacts facts;
   fakes::FakeAppLaunch launch;
+  fakes::FakeHardwareFacts hardware;
   std::unique_ptr<storage::Database> db;
   std::unique_ptr<AgentAPI> api;
 
@@ -47,7 +49,7 @@ struct AppFixture {
     db = std::make_unique<storage::Database>(std::move(*opened));
     api = std::make_unique<AgentAPI>(
         AppServices{os.services, *db, paths, probe, autostart, ownership, metrics, process_stats, notifier,
-                    network, facts, launch, closed_model_server()});
+                    network, facts, launch, hardware, closed_model_server()});
   }
 };
 

@@ -8,8 +8,6 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
-#include <memory>
-#include <mutex>
 #include <thread>
 
 #include <sys/wait.h>
@@ -194,38 +192,6 @@ TEST(UpdateCheck, ACertificateForAnotherHostIsRefused) {
 }
 
 TEST(UpdateInstall, EveryFailureLeavesTheInstalledBuildAsItWas) {
-  TestServer server;
-  // A stalled or cut-off answer may still be under way when the next case begins: each answer
-  // works on its own copy of what it sends.
-  std::mutex served_mutex;
-  std::string body;
-  std::string payload;
-  auto served = [&](const std::string& what) {
-    std::lock_guard lock(served_mutex);
-    return std::make_shared<const std::string>(what);
-  };
-  std::atomic<bool> stall{false};
-  std::atomic<bool> cut{false};
-  server.routes().Get("/version.json", [&](const httplib::Request&, httplib::Response& res) {
-    res.set_content(*served(body), "application/json");
-  });
-  server.routes().Get("/Tavro.bin", [&](const httplib::Request&, httplib::Response& res) {
-    const auto data = served(payload);
-    if (stall.load()) std::this_thread::sleep_for(std::chrono::milliseconds(4000));
-    if (cut.load()) {
-      // Announces the whole build and sends half of it.
-      res.set_content_provider(data->size(), "application/octet-stream",
-                               [data](size_t offset, size_t, httplib::DataSink& sink) {
-                                 if (offset >= data->size() / 2) return false;
-                                 sink.write(data->data(), data->size() / 2);
-                                 return true;
-                               });
-      return;
-    }
-    res.set_content(*data, "application/octet-stream");
-  });
-  const std::string base = server.start();
-  Updater u(base);
   struct Case {
     const char* what;
     std::string manifest;
@@ -233,7 +199,34 @@ TEST(UpdateInstall, EveryFailureLeavesTheInstalledBuildAsItWas) {
     bool stall = false, cut = false;
     const char* error;
   };
-  const std::vector<Case> cases = {
+  // The server reads the case it answers for through atomics; a case is never changed once made,
+  // so a handler still running for an earlier case (the stalled one) reads nothing that moves.
+  std::vector<Case> cases;
+  std::atomic<const std::vector<Case>*> table{nullptr};
+  std::atomic<size_t> current{0};
+  TestServer server;
+  server.routes().Get("/version.json", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content((*table.load())[current.load()].manifest, "application/json");
+  });
+  server.routes().Get("/Tavro.bin", [&](const httplib::Request&, httplib::Response& res) {
+    const Case& c = (*table.load())[current.load()];
+    if (c.stall) std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+    if (c.cut) {
+      // Announces the whole build and sends half of it.
+      const std::string* payload = &c.payload;
+      res.set_content_provider(payload->size(), "application/octet-stream",
+                               [payload](size_t offset, size_t, httplib::DataSink& sink) {
+                                 if (offset >= payload->size() / 2) return false;
+                                 sink.write(payload->data(), payload->size() / 2);
+                                 return true;
+                               });
+      return;
+    }
+    res.set_content(c.payload, "application/octet-stream");
+  });
+  const std::string base = server.start();
+  Updater u(base);
+  cases = {
       {"no digest in the manifest", manifest("1.2.0", base, ""), NEW_BUILD, false, false, "did not pass verification"},
       {"a wrong digest", manifest("1.2.0", base, sha256_hex("other")), NEW_BUILD, false, false, "did not pass verification"},
       {"a download too small", manifest("1.2.0", base, sha256_hex("tiny")), "tiny", false, false, "downloaded file too small (4 bytes)"},
@@ -241,14 +234,10 @@ TEST(UpdateInstall, EveryFailureLeavesTheInstalledBuildAsItWas) {
       {"a server that stalls", manifest("1.2.0", base, sha256_hex(NEW_BUILD)), NEW_BUILD, true, false, "download failed: Operation too slow"},
       {"no newer version", manifest("1.1.0", base, sha256_hex(NEW_BUILD)), NEW_BUILD, false, false, "already up to date"},
   };
-  for (const Case& c : cases) {
-    {
-      std::lock_guard lock(served_mutex);
-      body = c.manifest;
-      payload = c.payload;
-    }
-    stall = c.stall;
-    cut = c.cut;
+  table.store(&cases);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    current.store(i);
     const Json r = u.service->download_and_install_update();
     EXPECT_EQ(r["ok"], false) << c.what;
     EXPECT_NE(r.value("error", std::string()).find(c.error), std::string::npos) << c.what << ": " << r.dump();
@@ -275,10 +264,11 @@ TEST(UpdateInstall, AVerifiedBuildReplacesTheInstalledOneAndRestarts) {
   std::mutex m;
   std::condition_variable cv;
   bool release = false;
-  std::string base;
-  const std::string digest = sha256_hex(NEW_BUILD);
+  // Made once the port is known; handed to the server thread through an atomic.
+  std::string manifest_text;
+  std::atomic<const std::string*> published{nullptr};
   server.routes().Get("/version.json", [&](const httplib::Request&, httplib::Response& res) {
-    res.set_content(manifest("v1.2", base, digest), "application/json");
+    res.set_content(*published.load(), "application/json");
   });
   // No length announced (chunked) and no size in the manifest: progress shows megabytes read.
   server.routes().Get("/Tavro.bin", [&](const httplib::Request&, httplib::Response& res) {
@@ -294,7 +284,9 @@ TEST(UpdateInstall, AVerifiedBuildReplacesTheInstalledOneAndRestarts) {
       return true;
     });
   });
-  base = server.start();
+  const std::string base = server.start();
+  manifest_text = manifest("v1.2", base, sha256_hex(NEW_BUILD));
+  published.store(&manifest_text);
   Updater u(base);
   fs::create_directories(u.dir / "data" / "updates");
   std::ofstream(u.dir / "data" / "updates" / "Tavro-new-1.exe") << "an earlier download";

@@ -93,7 +93,7 @@ TEST(ResolveApp, ContainmentWalksTheAliasesInOrder) {
   EXPECT_EQ(resolve_app(""), nullptr);
 }
 
-TEST(ScoreDesktopApp, ScoresOfThePart) {
+TEST(ScoreDesktopApp, ScoresOfTheNameRules) {
   struct Case {
     const char* stem;
     const char* low;

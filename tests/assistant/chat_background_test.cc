@@ -112,6 +112,25 @@ TEST(ChatBackground, AdvisorOfflineFallsBackToItsSummary) {
                               {"extra", {{"advisor", {{"verdict", "pass"}, {"name", "Valorant"}, {"bottleneck", nullptr}}}}}}));
 }
 
+// A model that answers only white space has said nothing: every turn falls back as if offline.
+TEST(ChatBackground, AnEmptyAnswerIsNoAnswer) {
+  LoopbackModelServer server;
+  server.set_generate(LoopbackModelServer::Reply::answer("   "));
+  ChatRig rig(server.port());
+  rig.seams = with_advisor;
+  rig.say("can my pc run valorant");
+  auto replies = rig.chat_pushes(1);
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0]["type"], "data");
+  EXPECT_EQ(replies[0]["content"], "Valorant: pass");
+  rig.say("tell me a joke about fans");
+  replies = rig.chat_pushes(2);
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(replies[1], (Json{{"type", "info"}, {"content", chat_text::offline_text("en")}}));
+  rig.chat().wait_for_turns();
+  EXPECT_EQ(rig.chat().history().size(), 2u) << "only the two user turns: no empty answer was kept";
+}
+
 TEST(ChatBackground, AdvisorContextNamesNoShortfalls) {
   LoopbackModelServer server;
   ChatRig rig(server.port());

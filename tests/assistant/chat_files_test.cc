@@ -70,6 +70,16 @@ TEST(ChatFiles, ListingRecentFilesAndSystemQueries) {
   const Json recent = rig.say("recent files of the last 3 days");
   EXPECT_EQ(recent["type"], "file_results") << recent.dump();
   EXPECT_EQ(recent["content"], "**1** file(s) modified in the last 3 day(s):");
+  // Numbers past the longest look-back are clamped and the reply names the number used;
+  // full-width digits read as digits.
+  const std::pair<const char*, const char*> days[] = {
+      {"recent files 99999999999 days",
+       "**1** file(s) modified in the last 36500 day(s):  _(99999999999 days is out of range — used 36500)_"},
+      {"recent files 36501 days", "**1** file(s) modified in the last 36500 day(s):  _(36501 days is out of range — used 36500)_"},
+      {"recent files 36500 days", "**1** file(s) modified in the last 36500 day(s):"},
+      {"recent files \uff13 days", "**1** file(s) modified in the last 3 day(s):"},
+  };
+  for (const auto& [message, content] : days) EXPECT_EQ(rig.say(message)["content"], content) << message;
 
   rig.network.addresses = std::vector<platform::InterfaceAddress>{};
   const Json net = rig.say("show my ip");

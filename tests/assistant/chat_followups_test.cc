@@ -47,6 +47,32 @@ TEST_F(ChatFollowUps, OrdinalsSelectFromTheLastList) {
   EXPECT_EQ(rig.chat().last_search_items().size(), 3u);  // opening from the list keeps it
 }
 
+// Digits the pattern takes but no conversion reads, and numbers past any list, answer with the
+// number as typed; a message of Unicode spaces only is an empty message.
+TEST_F(ChatFollowUps, UnicodeDigitsSpacesAndHugeNumbers) {
+  list_documents({"alpha.txt", "beta.txt", "gamma.txt"});
+  struct Case {
+    const char* message;
+    const char* type;
+    const char* content;
+  };
+  const Case cases[] = {
+      {"open \uff12", "error", "No result #\uff12 — last search returned 3 item(s)."},
+      {"open \u0662", "error", "No result #\u0662 — last search returned 3 item(s)."},
+      {"open 99999999999999999999", "error", "No result #99999999999999999999 — last search returned 3 item(s)."},
+      {"open 9223372036854775807", "error", "No result #9223372036854775807 — last search returned 3 item(s)."},
+      {"open 0", "error", "No result #0 — last search returned 3 item(s)."},
+      {"open 002", "info", "Opened file **beta.txt**."},
+      {"\u00a0\u3000\u2003", "error", "Please type a message."},
+      {"\u3000", "error", "Please type a message."},
+  };
+  for (const Case& c : cases) {
+    const Json r = rig.say(c.message);
+    EXPECT_EQ(r["type"], c.type) << c.message;
+    EXPECT_EQ(r["content"], c.content) << c.message;
+  }
+}
+
 TEST_F(ChatFollowUps, FolderItemsAreNamedAsFolders) {
   fs::create_directories(rig.home() / "Documents" / "Taxes");
   list_documents({"a.txt"}, {"Taxes", "a.txt"});

@@ -134,13 +134,36 @@ TEST(ChatImmediate, WellKnownFolders) {
 TEST(ChatImmediate, MissingCollaboratorsAreNotAvailableYet) {
   ChatRig rig;
   for (const char* message : {"remember that I play valorant", "what do you remember about me",
-                              "forget that I play valorant", "close notepad", "minimize window",
+                              "forget that I play valorant", "close notepad",
                               "can my pc run valorant", "morning briefing", "explain this error"}) {
     EXPECT_EQ(rig.say(message), (Json{{"type", "info"}, {"content", "This isn't available yet."}})) << message;
   }
   rig.chat().wait_for_turns();
   EXPECT_TRUE(rig.pushed().empty());
   EXPECT_TRUE(rig.chat().history().empty());
+}
+
+TEST(ChatImmediate, MinimizeSaysWhatHappened) {
+  struct Case {
+    std::function<bool()> minimize;
+    const char* content;
+  };
+  int calls = 0;
+  const Case cases[] = {
+      {{}, "Tavro is running in your browser here, so there is no app window to minimize."},
+      {[] { return false; }, "Tavro is running in your browser here, so there is no app window to minimize."},
+      {[&] { return ++calls > 0; }, "Window minimized."},
+      {[]() -> bool { throw std::runtime_error("no window manager"); }, "Window minimized."},
+  };
+  for (const Case& c : cases) {
+    ChatRig rig;
+    rig.seams = [&](ChatServices s) {
+      s.minimize_window = c.minimize;
+      return s;
+    };
+    EXPECT_EQ(rig.say("minimize window"), (Json{{"type", "info"}, {"content", c.content}}));
+  }
+  EXPECT_EQ(calls, 1);
 }
 
 TEST(ChatImmediate, MemoryAndCloseThroughTheirCollaborators) {

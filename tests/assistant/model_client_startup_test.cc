@@ -56,7 +56,9 @@ TEST_F(ModelStartupTest, ProbesThenFillsCachesThenWarmsTheModel) {
   startup.start_after_window();
   startup.start_after_window();  // a second call starts nothing more
 
-  ASSERT_TRUE(fakes::wait_until([&] { return server.generate_requests().size() == 1; }));
+  // The probe and the warm-up run on threads of their own: wait for both, in whatever order a
+  // loaded machine runs them.
+  ASSERT_TRUE(fakes::wait_until([&] { return server.generate_requests().size() == 1 && client.online().has_value(); }));
   EXPECT_EQ(client.online(), true);
   EXPECT_EQ(server.tags_requests(), 1);
   EXPECT_EQ(events(), (std::vector<std::string>{"hardware, requests so far 0", "game specs"}));

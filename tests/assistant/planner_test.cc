@@ -53,6 +53,31 @@ TEST(PlannerSplit, TableOfRequests) {
   }
 }
 
+// Japanese input, curly quotes, corner brackets and dashes: words end at any character that is
+// not a letter or digit of some script, and every Unicode space trims and separates.
+TEST(PlannerSplit, UnicodeWordBoundariesSpacesAndPunctuation) {
+  const SplitCase cases[] = {
+      {"close\u3000Notepad\u3001then\u3000open\u3000Calculator", {"close\u3000Notepad", "open\u3000Calculator"}, true},
+      {"close Notepad\uff0c then open Calculator", {"close Notepad", "open Calculator"}, true},
+      {"\u201copen notepad\u201d then \u201cclose chrome\u201d", {"\u201copen notepad\u201d", "\u201cclose chrome\u201d"}, true},
+      {"\u300copen notepad\u300d then \u300cclose chrome\u300d", {"\u300copen notepad\u300d", "\u300cclose chrome\u300d"}, true},
+      {"\u2014open notepad; \u2014close chrome", {"\u2014open notepad", "\u2014close chrome"}, true},
+      {"open notepad\u00a0and\u00a0close chrome", {"open notepad", "close chrome"}, true},
+      {"\u3000\u3000open a\uff1b\u3000close b\u3000", {"open a", "close b"}, true},
+      {"open a\uff1bclose b", {"open a\uff1bclose b"}, false},  // as ";", it needs a space after
+      {"open notepad\u3001close chrome", {"open notepad\u3001close chrome"}, false},  // a comma alone
+      // Letters of other scripts are still letters: no action word here.
+      {"\u00f1open a; \u00e9close b", {"\u00f1open a", "\u00e9close b"}, false},
+      {"open\u00e9 a; close\u4e00 b", {"open\u00e9 a", "close\u4e00 b"}, false},
+      {"\u00a0\u3000", {}, false},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    EXPECT_EQ(split_steps(c.message), c.steps) << "case " << i << ": " << c.message;
+    EXPECT_EQ(is_multi_step(c.message), c.multi) << "case " << i << ": " << c.message;
+  }
+}
+
 TEST(PlannerSplit, ActionWordsAreWholeWordsAndGoNeedsTo) {
   EXPECT_TRUE(has_action_word("please KILL chrome"));
   EXPECT_TRUE(has_action_word("go   to settings"));

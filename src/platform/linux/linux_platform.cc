@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "platform/linux/autostart_linux.h"
 #include "platform/linux/file_ownership_linux.h"
+#include "platform/linux/hardware_facts_linux.h"
 #include "platform/linux/app_launch_linux.h"
 #include "platform/linux/metrics_source_linux.h"
 #include "platform/linux/network_info_linux.h"
@@ -141,7 +142,8 @@ LinuxPlatform::LinuxPlatform(std::unique_ptr<Notifier> notifier)
       process_stats_(std::make_unique<LinuxProcessStats>()),
       network_(std::make_unique<LinuxNetworkInfo>()),
       facts_(std::make_unique<LinuxSystemFacts>()),
-      app_launch_(std::make_unique<LinuxAppLaunch>(*env_)) {}
+      app_launch_(std::make_unique<LinuxAppLaunch>(*env_)),
+      hardware_(std::make_unique<LinuxHardwareFacts>()) {}
 
 LinuxPlatform::~LinuxPlatform() = default;
 

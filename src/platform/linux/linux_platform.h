@@ -4,6 +4,7 @@
 
 #include "platform/autostart.h"
 #include "platform/file_ownership.h"
+#include "platform/graphics_adapters.h"
 #include "platform/metrics_source.h"
 #include "platform/notifier.h"
 #include "platform/app_launch.h"
@@ -35,6 +36,7 @@ class LinuxPlatform {
   NetworkInfo& network() { return *network_; }
   SystemFactsSource& facts() { return *facts_; }
   AppLaunch& app_launch() { return *app_launch_; }
+  HardwareFactsSource& hardware() { return *hardware_; }
 
  private:
   std::unique_ptr<Environment> env_;
@@ -52,6 +54,7 @@ class LinuxPlatform {
   std::unique_ptr<NetworkInfo> network_;
   std::unique_ptr<SystemFactsSource> facts_;
   std::unique_ptr<AppLaunch> app_launch_;
+  std::unique_ptr<HardwareFactsSource> hardware_;
 };
 
 std::unique_ptr<ProcessRunner> make_linux_process_runner();

@@ -20,6 +20,7 @@ import { showSection } from '../shell';
 import { h, replaceChildren, type Child } from '../ui/dom';
 import { currentLang, fmt, tr, type Text } from '../ui/i18n';
 import { icon } from '../ui/icons';
+import { openMemoryPanel, refreshMemory } from './memory';
 
 // The assistant section: the conversation, the composer, the model's online state and the
 // language the assistant answers in.
@@ -42,6 +43,11 @@ const T = {
     ja: 'ローカルモデルによる回答は設定で無効になっています。',
   },
   answerIn: { en: 'Answers in', ja: '回答の言語' },
+  memory: { en: 'Memory', ja: 'メモリー' },
+  verdictPass: { en: 'Runs comfortably', ja: '快適に動作' },
+  verdictBorderline: { en: 'Runs, but tight', ja: '動作するが余裕なし' },
+  verdictFail: { en: 'Below the minimum', ja: '最低要件に届かない' },
+  bottleneck: { en: 'Limited by {part}', ja: 'ボトルネック: {part}' },
   placeholder: {
     en: 'Ask about your PC, or type “help”…',
     ja: 'PC について質問するか「help」と入力…',
@@ -122,7 +128,10 @@ setArrivalHandler((reply) => {
 onAssistantChange((change) => {
   if (!host?.isConnected) return;
   if (change === 'busy') paintBusy();
-  else paintLog();
+  else {
+    paintLog();
+    void refreshMemory();
+  }
 });
 
 document.addEventListener('visibilitychange', () => {
@@ -159,10 +168,14 @@ export function renderAssistant(node: HTMLElement): void {
         'div',
         { class: 'page-strip assistant-strip' },
         h('div', { id: 'ai-status', class: 'ai-status', role: 'status' }),
-        h('div', { class: 'lang-switch', id: 'chat-lang', role: 'group', 'aria-label': tr(T.answerIn) },
-          h('span', { class: 'muted' }, tr(T.answerIn)),
-          langButton('en', 'English'),
-          langButton('ja', '日本語'),
+        h('div', { class: 'strip-side' },
+          h('button', { type: 'button', class: 'button button-small', id: 'open-memory', onclick: () => openMemoryPanel() },
+            icon('list', 14), tr(T.memory)),
+          h('div', { class: 'lang-switch', id: 'chat-lang', role: 'group', 'aria-label': tr(T.answerIn) },
+            h('span', { class: 'muted' }, tr(T.answerIn)),
+            langButton('en', 'English'),
+            langButton('ja', '日本語'),
+          ),
         ),
       ),
       h('section', { class: 'card chat-card' },
@@ -362,10 +375,26 @@ function renderReply(reply: Reply, entry?: ReplyEntry): HTMLElement {
     case 'info':
     case 'data':
     case 'text':
-      return box(type, content(reply), reply.action === 'cleanup' ? actionLinks(reply) : null);
+      return box(type, advisorVerdict(reply), content(reply), reply.action === 'cleanup' ? actionLinks(reply) : null);
     default:
       return box('info', content(reply));
   }
+}
+
+const PARTS: Record<string, string> = { cpu: 'CPU', ram: 'RAM', gpu: 'GPU', disk: 'Disk' };
+
+// The game advisor's verdict as a badge above its answer.
+function advisorVerdict(reply: Reply): Child {
+  const extra = reply.extra as { advisor?: { verdict?: unknown; bottleneck?: unknown } } | null | undefined;
+  const advisor = extra && typeof extra === 'object' ? extra.advisor : undefined;
+  if (!advisor || typeof advisor.verdict !== 'string') return null;
+  const verdict = advisor.verdict;
+  const label = verdict === 'pass' ? T.verdictPass : verdict === 'borderline' ? T.verdictBorderline : T.verdictFail;
+  const part = typeof advisor.bottleneck === 'string' ? PARTS[advisor.bottleneck] ?? advisor.bottleneck : null;
+  return h('div', { class: 'advisor-verdict', 'data-verdict': verdict },
+    h('span', { class: 'verdict-badge' }, icon(verdict === 'pass' ? 'check' : 'alert', 14), tr(label)),
+    part ? h('span', { class: 'muted small' }, fmt(T.bottleneck, { part })) : null,
+  );
 }
 
 function link(id: string, label: string, onclick: () => void): HTMLElement {
