@@ -74,6 +74,7 @@ Result<int> BrowserServer::start(const Options& options) {
                 " (the port may be in use by another program)");
   }
   port_ = port;
+  server_->widen_backlog(512);
   thread_ = start_thread("browser-listener", [this] { server_->listen_after_bind(); });
   // stop() only works on a running server, so start() returns once it runs.
   while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

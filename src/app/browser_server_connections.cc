@@ -163,6 +163,10 @@ bool GuardedServer::current_peer_gone() {
   return poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
+void GuardedServer::widen_backlog(int backlog) {
+  if (svr_sock_ != INVALID_SOCKET) ::listen(svr_sock_, backlog);
+}
+
 std::size_t GuardedServer::connection_count() const {
   std::lock_guard lock(mutex_);
   return untrusted_.size() + trusted_.size();

@@ -39,6 +39,11 @@ class GuardedServer final : public httplib::Server {
 
   std::size_t connection_count() const;
 
+  // After binding: lets the kernel queue `backlog` connections for the listener. The library
+  // listens with a queue of 5; a full queue drops a new connection's first packet, which the
+  // peer sends again only a second later, so a real call would wait behind a burst of others.
+  void widen_backlog(int backlog);
+
  private:
   struct Connection {
     int fd;
