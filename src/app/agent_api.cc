@@ -62,7 +62,7 @@ AgentAPI::AgentAPI(AppServices services) : services_(std::move(services)), pendi
   model_startup_ = std::make_unique<assistant::ModelStartup>(*model_, std::move(warm_up));
 
   make_file_tools();
-  add_settings_methods(methods_, services_.db);
+  add_settings_methods(methods_, services_.db, services_.startup_notice);
   add_cleanup_methods();
   add_guarded_methods();
   add_storage_methods();
@@ -97,8 +97,9 @@ AgentAPI::~AgentAPI() {
 }
 
 void AgentAPI::_show_notification(const std::string& title, const std::string& message) {
-  if (auto shown = services_.notifier.notify(title, message); !shown)
-    log_error("Notification not shown: " + shown.error().message);
+  // A missing notification service stays missing for the run: it is logged once, not per scan.
+  if (auto shown = services_.notifier.notify(title, message); !shown && !notify_failure_logged_.exchange(true))
+    log_error("Notifications are not shown: " + shown.error().message + " (not logged again this run)");
 }
 
 void AgentAPI::call_async(std::string method, Json args, std::function<void(CallResult)> done) {

@@ -118,6 +118,7 @@ class AgentAPI {
   launcher::LauncherModule& launcher() { return *launcher_; }
 
  private:
+  std::atomic<bool> notify_failure_logged_{false};
   Json confirm_action(const std::string& token);
   bool open_report(const std::string& uri);
   void add_scan_methods();

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include "app/data_paths.h"
+#include "base/json.h"
 #include "assistant/model_client.h"
 #include "platform/app_launch.h"
 #include "platform/autostart.h"
@@ -48,6 +51,8 @@ struct AppServices {
   platform::PowerSource* power = nullptr;
   // The system's event log; absent, the diagnostics answer as on a machine without one.
   const platform::EventSource* events = nullptr;
+  // What the page is told once at its first look (take_startup_notice), e.g. a damaged database.
+  std::optional<Json> startup_notice{};
 };
 
 }  // namespace tavro::app

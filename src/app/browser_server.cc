@@ -1,19 +1,21 @@
 #include "app/browser_server.h"
 
-#include <httplib.h>
-
-#include <fstream>
-#include <future>
-#include <sstream>
-
+#include "app/browser_server_connections.h"
 #include "base/error_log.h"
 #include "base/text.h"
+#include "base/thread.h"
+#include "platform/data_folder.h"
 
 namespace tavro::app {
 
 namespace {
 
 constexpr auto kKeepAlive = std::chrono::seconds(15);
+// How often an idle event stream checks that its reader is still there.
+constexpr auto kStreamCheck = std::chrono::milliseconds(200);
+// A page opens one stream per tab; more than this are refused.
+constexpr std::size_t kMaxStreams = 16;
+constexpr std::size_t kMaxReportBytes = 64u << 20;
 
 bool same_secret(std::string_view a, std::string_view b) {
   // Compares in time independent of where the texts differ.
@@ -56,12 +58,12 @@ std::string BrowserServer::address() const {
 }
 
 Result<int> BrowserServer::start(const Options& options) {
-  server_ = std::make_unique<httplib::Server>();
-  server_->new_task_queue = [] { return new httplib::ThreadPool(24); };
-  server_->set_payload_max_length(16 * 1024 * 1024);
-  // Short waits on idle connections, so that stop() does not wait long for them to end.
-  server_->set_keep_alive_timeout(1);
-  server_->set_read_timeout(2, 0);
+  const ConnectionLimits limits;
+  server_ = std::make_unique<GuardedServer>(limits);
+  server_->set_payload_max_length(PAGE_JSON_MAX_BYTES);
+  // What the Keep-Alive header tells the browser; the connections themselves keep to `limits`.
+  server_->set_keep_alive_timeout(std::chrono::duration_cast<std::chrono::seconds>(limits.idle_time).count());
+  server_->set_keep_alive_max_count(limits.max_requests);
   install_routes(options.test_hooks);
 
   const int port = options.port == 0 ? server_->bind_to_any_port("127.0.0.1")
@@ -72,7 +74,8 @@ Result<int> BrowserServer::start(const Options& options) {
                 " (the port may be in use by another program)");
   }
   port_ = port;
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  server_->widen_backlog(512);
+  thread_ = start_thread("browser-listener", [this] { server_->listen_after_bind(); });
   // stop() only works on a running server, so start() returns once it runs.
   while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return port_;
@@ -90,6 +93,8 @@ void BrowserServer::install_routes(bool test_hooks) {
 
   s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     set_common_headers(res);
+    // Only a request with the token keeps its connection open (the token check below says so).
+    res.set_header("Connection", "close");
     const std::string port = std::to_string(port_);
     const std::string host = req.get_header_value("Host");
     if (host != "127.0.0.1:" + port && host != "localhost:" + port) {
@@ -107,6 +112,10 @@ void BrowserServer::install_routes(bool test_hooks) {
       reply_json(res, 403, {{"ok", false}, {"error", "Missing or wrong token"}});
       return httplib::Server::HandlerResponse::Handled;
     }
+    if (req.path.starts_with("/api/")) {
+      res.headers.erase("Connection");
+      GuardedServer::trust_current_request();
+    }
     return httplib::Server::HandlerResponse::Unhandled;
   });
 
@@ -120,73 +129,75 @@ void BrowserServer::install_routes(bool test_hooks) {
   // The main page's facade and the HUD page's facade take their calls the same way.
   auto take_calls = [this](bool hud) {
     return [this, hud](const httplib::Request& req, httplib::Response& res) {
-      const Json body = Json::parse(req.body, nullptr, false);
-      if (body.is_discarded() || !body.is_object() || !body.contains("method") || !body["method"].is_string()) {
-        reply_json(res, 400, {{"ok", false}, {"error", "A call is {\"method\": text, \"args\": list}"}});
-        return;
-      }
-      std::promise<CallResult> answer;
-      auto future = answer.get_future();
-      auto done = [&answer](CallResult r) { answer.set_value(std::move(r)); };
-      std::string method = body["method"].get<std::string>();
-      Json args = body.contains("args") ? body["args"] : Json::array();
-      if (hud)
-        api_.call_hud_async(std::move(method), std::move(args), std::move(done));
-      else
-        api_.call_async(std::move(method), std::move(args), std::move(done));
-      const CallResult r = future.get();
-      if (r.ok)
-        reply_json(res, 200, {{"ok", true}, {"value", r.value}});
-      else
-        reply_json(res, 200, {{"ok", false}, {"error", r.error}});
+      const CallAnswer answer = answer_call_body(
+          [this, hud](std::string method, Json args, std::function<void(CallResult)> done) {
+            if (hud)
+              api_.call_hud_async(std::move(method), std::move(args), std::move(done));
+            else
+              api_.call_async(std::move(method), std::move(args), std::move(done));
+          },
+          req.body);
+      reply_json(res, answer.status, answer.body);
     };
   };
   s.Post("/api/call", take_calls(false));
   s.Post("/api/hud/call", take_calls(true));
 
   s.Get("/api/events", [this](const httplib::Request&, httplib::Response& res) {
+    if (hub_.stream_count() >= kMaxStreams) {
+      reply_json(res, 503, {{"ok", false}, {"error", "Too many event streams are open"}});
+      return;
+    }
     auto stream = hub_.subscribe();
     res.set_header("X-Accel-Buffering", "no");
     res.set_chunked_content_provider(
         "text/event-stream",
-        [this, stream, first = true](size_t, httplib::DataSink& sink) mutable {
+        [stream, first = true, quiet = std::chrono::milliseconds(0)](size_t, httplib::DataSink& sink) mutable {
           if (first) {
             first = false;
             static constexpr std::string_view hello = ": connected\n\n";
             return sink.write(hello.data(), hello.size());
           }
-          std::optional<std::string> events = stream->next(kKeepAlive);
+          // Short waits, so that a reader that has gone is noticed (and its stream freed) at once.
+          if (GuardedServer::current_peer_gone()) return false;
+          std::optional<std::string> events = stream->next(kStreamCheck);
           if (!events) {
             sink.done();
             return true;
           }
-          if (events->empty()) *events = ": keep-alive\n\n";
+          if (events->empty()) {
+            quiet += kStreamCheck;
+            if (quiet < kKeepAlive) return true;
+            *events = ": keep-alive\n\n";
+          }
+          quiet = std::chrono::milliseconds(0);
           return sink.is_writable() && sink.write(events->data(), events->size());
         },
         [this, stream](bool) { hub_.unsubscribe(stream); });
   });
 
   // A report's text, for the page to show over itself (a browser page cannot open local files).
+  // The name is checked before anything is opened, and only a regular file directly inside the
+  // reports folder is read: no link is followed and a FIFO or device is never waited on.
   s.Get("/api/report", [this](const httplib::Request& req, httplib::Response& res) {
     const std::string name = req.get_param_value("name");
     const bool plain_name = name.starts_with("report-") && name.ends_with(".html") &&
                             name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
-                            name.find("..") == std::string::npos;
-    std::ifstream in(api_.paths().reports / name, std::ios::binary);
-    if (!plain_name || !in) {
+                            name.find("..") == std::string::npos && name.find('\0') == std::string::npos;
+    auto text = plain_name ? platform::read_file_inside(api_.paths().reports, name, kMaxReportBytes)
+                           : Result<std::string>(fail("not a report name"));
+    if (!text) {
       reply_json(res, 404, {{"ok", false}, {"error", "No such report"}});
       return;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    res.set_content(text.str(), "text/html; charset=utf-8");
+    res.set_content(*text, "text/html; charset=utf-8");
   });
 
   if (test_hooks) {
     // Lets a test make the native side push, as a scan or the tray would.
     s.Post("/api/test/push", [this](const httplib::Request& req, httplib::Response& res) {
-      const Json body = Json::parse(req.body, nullptr, false);
-      if (body.is_discarded() || !body.is_object() || !body.value("fn", Json()).is_string()) {
+      const Json body = parse_page_json(req.body).value_or(Json());
+      if (!body.is_object() || !body.value("fn", Json()).is_string()) {
         reply_json(res, 400, {{"ok", false}, {"error", "expected {\"fn\": text, \"arg\": value}"}});
         return;
       }

@@ -7,13 +7,19 @@
 
 #include "app/agent_api.h"
 #include "app/event_hub.h"
+#include "app/page_json.h"
 #include "base/result.h"
 
-namespace httplib {
-class Server;
-}
-
 namespace tavro::app {
+
+class GuardedServer;
+
+// One call body of POST /api/call, without the network: the status and the JSON answer.
+struct CallAnswer {
+  int status = 200;
+  Json body;
+};
+CallAnswer answer_call_body(const BridgeCaller& caller, std::string_view body);
 
 // The browser tab as the facade's window: pushes go out on the event stream, and a report to
 // show is announced there for the page to fetch and show over itself.
@@ -31,7 +37,9 @@ class BrowserWindow final : public PushTarget {
 // as a Server-Sent Events stream. Safe on a shared machine: bound to 127.0.0.1 only; every call
 // and the push stream need this run's random token (header X-Tavro-Token); the Host must be our
 // loopback address and port (no DNS rebinding); requests from a foreign Origin are refused; no
-// CORS headers are ever sent.
+// CORS headers are ever sent. A request without the token gets one answer and its connection
+// is closed; reading a request has a time limit for its headers and one for its body; every
+// connection has a thread of its own (browser_server_connections.h).
 class BrowserServer {
  public:
   struct Options {
@@ -53,6 +61,7 @@ class BrowserServer {
   // The address to open: it carries the token in its fragment, which browsers never send.
   std::string address() const;
   PushTarget& push_target() { return window_; }
+  std::size_t stream_count() { return hub_.stream_count(); }
 
  private:
   void install_routes(bool test_hooks);
@@ -64,7 +73,7 @@ class BrowserServer {
   int port_ = 0;
   EventHub hub_;
   BrowserWindow window_{hub_};
-  std::unique_ptr<httplib::Server> server_;
+  std::unique_ptr<GuardedServer> server_;
   std::thread thread_;
 };
 

@@ -82,8 +82,12 @@ void AgentAPI::add_chat() {
     // An absent message is answered like an empty one.
     return chat_->chat(a.is_null(0) ? std::string() : a.text(0), a.is_null(1) ? "en" : a.text(1));
   });
-  methods_.add("open_path", {{"path", std::nullopt}},
-               [this](const MethodArgs& a) { return guarded_open_->open_path(a.text(0)); });
+  methods_.add("open_path", {{"path", std::nullopt}}, [this](const MethodArgs& a) {
+    // The system would see the path only up to a NUL, not what was checked.
+    const std::string path = a.text(0);
+    if (path.find('\0') != std::string::npos) return Json{{"ok", false}, {"msg", "A path cannot contain a NUL character."}};
+    return guarded_open_->open_path(path);
+  });
 }
 
 }  // namespace tavro::app

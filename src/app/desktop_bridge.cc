@@ -4,6 +4,8 @@
 #include <future>
 #include <memory>
 
+#include "app/page_json.h"
+
 namespace tavro::app {
 
 void WindowPushTarget::push(std::string_view function, const std::optional<Json>& argument) {
@@ -40,26 +42,46 @@ std::string reply_script(const Json& id, const CallResult& result) {
          to_json_text(value) + ")";
 }
 
+namespace {
+// The id of a message that could not be parsed, when it begins as the page writes it: {"id":123,
+std::optional<Json> leading_id(std::string_view text) {
+  constexpr std::string_view prefix = "{\"id\":";
+  if (!text.starts_with(prefix)) return std::nullopt;
+  size_t end = prefix.size();
+  while (end < text.size() && end < prefix.size() + 15 && text[end] >= '0' && text[end] <= '9') ++end;
+  if (end == prefix.size() || end >= text.size() || text[end] != ',') return std::nullopt;
+  return Json(std::stoll(std::string(text.substr(prefix.size(), end - prefix.size()))));
+}
+}  // namespace
+
+void take_window_message(const BridgeCaller& caller, std::string_view text, const WindowReply& reply) {
+  auto call = parse_page_call(text);
+  if (!call) {
+    // A parsed object without an id is not a call of ours; anything else is answered if it can be.
+    const auto parsed = text.size() <= PAGE_JSON_MAX_BYTES ? parse_page_json(text) : Result<Json>(fail(""));
+    Json id;
+    if (parsed && parsed->is_object() && parsed->contains("id")) id = (*parsed)["id"];
+    else if (auto leading = leading_id(text); !parsed && leading) id = *leading;
+    else return;
+    reply(id, "", {false, nullptr, call.error().message});
+    return;
+  }
+  if (call->id.is_null()) return;
+  caller(std::move(call->method), std::move(call->args),
+         [reply, id = call->id, name = call->method](CallResult result) { reply(id, name, std::move(result)); });
+}
+
 void connect_window_bridge(BridgeCaller caller, platform::Desktop& desktop, platform::WebWindow& window,
                            std::function<void(const std::string&, bool)> on_delivered) {
   window.on_message = [caller, &desktop, &window, on_delivered](const std::string& text) {
-    const Json message = Json::parse(text, nullptr, false);
-    if (message.is_discarded() || !message.is_object() || !message.contains("id")) return;  // not ours to answer
-    const Json id = message["id"];
-    const Json method = message.value("method", Json());
-    auto answer = [&desktop, &window, id, on_delivered, name = method.is_string() ? method.get<std::string>() : ""](
-                      CallResult result) {
+    take_window_message(caller, text, [&desktop, &window, on_delivered](const Json& id, const std::string& name,
+                                                                        CallResult result) {
       desktop.post([&window, on_delivered, name, script = reply_script(id, result)] {
         window.eval(script, [on_delivered, name](bool ok) {
           if (on_delivered) on_delivered(name, ok);
         });
       });
-    };
-    if (!method.is_string()) {
-      answer({false, nullptr, "A call needs a method name"});
-      return;
-    }
-    caller(method.get<std::string>(), message.value("args", Json::array()), std::move(answer));
+    });
   };
 }
 

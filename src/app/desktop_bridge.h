@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/agent_api.h"
+#include "app/page_json.h"
 #include "platform/desktop.h"
 
 namespace tavro::app {
@@ -26,9 +27,14 @@ class WindowPushTarget final : public PushTarget {
 // The desktop transport: the page posts {id, method, args}; each call runs on a worker thread
 // and its answer comes back as window.__tavro.reply(id, ok, value) on the toolkit thread.
 // on_delivered (tests) learns, per call, whether the reply ran in the page.
-using BridgeCaller = std::function<void(std::string method, Json args, std::function<void(CallResult)> done)>;
 void connect_window_bridge(BridgeCaller caller, platform::Desktop& desktop, platform::WebWindow& window,
                            std::function<void(const std::string& method, bool delivered)> on_delivered = {});
+
+// One message of the page, without the window: a call ({id, method, args}) goes to caller and its
+// answer to reply. A message too large, too deep or not JSON is answered with the reason when its
+// id can still be read (the page writes it first); a message without an id is not ours to answer.
+using WindowReply = std::function<void(const Json& id, const std::string& method, CallResult result)>;
+void take_window_message(const BridgeCaller& caller, std::string_view text, const WindowReply& reply);
 
 // The reply script for one call.
 std::string reply_script(const Json& id, const CallResult& result);

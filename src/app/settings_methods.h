@@ -19,7 +19,8 @@ inline constexpr std::array<std::string_view, 17> WRITABLE_SETTINGS = {
     "health_watch_enabled", "health_watch_ram_pct", "protected_apps_extra", "history_retention_days",
     "protected_apps_defaults"};
 
-// get_settings and save_settings.
-void add_settings_methods(MethodTable& methods, storage::Database& db);
+// get_settings and save_settings; take_startup_notice, which hands the start-up's notice (null
+// when there is none) to the first page that asks, and null to every later call.
+void add_settings_methods(MethodTable& methods, storage::Database& db, std::optional<Json> startup_notice = {});
 
 }  // namespace tavro::app

@@ -6,6 +6,7 @@
 #include "app/data_open.h"
 #include "app/page_assets.h"
 #include "storage/database.h"
+#include "storage/recovery.h"
 
 namespace tavro::app {
 
@@ -28,6 +29,7 @@ Result<LoadedApp> run_load_phase(platform::Platform& platform) {
   LoadedApp app;
   app.paths = std::move(data->paths);
   app.db = std::move(data->db);
+  app.notice = std::move(data->notice);
 
   auto main_page = read_page(platform.env, "index.html");
   if (!main_page) return std::unexpected(main_page.error());
@@ -36,6 +38,24 @@ Result<LoadedApp> run_load_phase(platform::Platform& platform) {
   if (!hud_page) return std::unexpected(hud_page.error());
   app.hud_page = std::move(*hud_page);
   return app;
+}
+
+std::string display_problem(const std::string& toolkit_message, const platform::Environment& env) {
+  const std::string x11 = env.get("DISPLAY").value_or("");
+  const std::string wayland = env.get("WAYLAND_DISPLAY").value_or("");
+  if (x11.empty() && wayland.empty()) return "no display is set: DISPLAY and WAYLAND_DISPLAY are empty";
+  std::string message = toolkit_message;
+  while (!message.empty() && (message.back() == ' ' || message.back() == ':')) message.pop_back();
+  if (message.empty()) message = "Cannot open display";
+  std::string tried;
+  if (!x11.empty()) tried = "DISPLAY=" + x11;
+  if (!wayland.empty()) tried += (tried.empty() ? "" : ", ") + std::string("WAYLAND_DISPLAY=") + wayland;
+  return message + " (" + tried + ")";
+}
+
+void settle_previous_run(LoadedApp& app) {
+  if (auto failed = app.db->fail_abandoned_scans(ABANDONED_SCAN_REASON); !failed)
+    log_error("Could not close the scans of the previous run: " + failed.error().message);
 }
 
 }  // namespace tavro::app

@@ -2,7 +2,15 @@
 
 #include "base/error_log.h"
 
+#include <atomic>
+
 namespace tavro {
+
+namespace {
+std::atomic<ThreadStartHook> g_thread_start_hook{nullptr};
+}  // namespace
+
+void set_thread_start_hook(ThreadStartHook hook) { g_thread_start_hook.store(hook); }
 
 void run_guarded(const std::string& name, const std::function<void()>& body) {
   try {
@@ -13,7 +21,10 @@ void run_guarded(const std::string& name, const std::function<void()>& body) {
 }
 
 std::thread start_thread(std::string name, std::function<void()> body) {
-  return std::thread([name = std::move(name), body = std::move(body)] { run_guarded(name, body); });
+  return std::thread([name = std::move(name), body = std::move(body)] {
+    if (const ThreadStartHook hook = g_thread_start_hook.load()) hook();
+    run_guarded(name, body);
+  });
 }
 
 }  // namespace tavro

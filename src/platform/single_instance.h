@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "base/result.h"
+
 namespace tavro::platform {
 
 // One running instance per user. The first start holds a lock and listens on a socket beside
@@ -29,11 +31,19 @@ struct InstanceClaim {
 };
 
 // on_request runs on a listener thread for every request a later start sends; requests come
-// only from processes of the same user.
+// only from processes of the same user. What it returns (one line) goes back to the sender.
+using InstanceRequestHandler = std::function<std::string(const std::string& request)>;
 InstanceClaim claim_instance(const std::filesystem::path& dir, const std::string& name,
-                             std::function<void(const std::string& request)> on_request);
+                             InstanceRequestHandler on_request);
 
-// Sends a request to the instance that holds the lock; false when none answered.
+// Sends a request to the instance that holds the lock and returns its answer line. Only an
+// instance of the same user is believed (its peer credentials are checked), since the answer
+// may carry a secret such as browser mode's address with its token. Fails with the reason when
+// no instance could be reached or it did not answer.
+Result<std::string> ask_first_instance(const std::filesystem::path& dir, const std::string& name,
+                                       const std::string& request);
+
+// The same when the answer does not matter; false when none answered.
 bool send_to_first_instance(const std::filesystem::path& dir, const std::string& name, const std::string& request);
 
 }  // namespace tavro::platform

@@ -6,6 +6,7 @@
 #include "base/local_time.h"
 #include "base/rounding.h"
 #include "platform/file_lock.h"
+#include "platform/data_folder.h"
 #include "scan/scan_json.h"
 #include "scan/scan_outcome.h"
 #include "storage/database.h"
@@ -135,6 +136,7 @@ void ScanService::complete_job(const ScanRecord& record, bool with_dupes, std::c
   const fs::path report =
       reports_dir_ / ("report-" + format_compact_stamp(platform_.clock.local_now()) + ".html");
   {
+    platform::make_private_file(report, true);  // reports are for the user alone (0600)
     std::ofstream out(report, std::ios::binary | std::ios::trunc);
     out << html;
     out.close();

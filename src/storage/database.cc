@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/local_time.h"
+#include "platform/data_folder.h"
 #include "storage/schema.h"
 
 namespace tavro::storage {
@@ -17,12 +18,18 @@ Database::Database(std::filesystem::path path, platform::Clock& clock, platform:
 
 Result<Database> Database::open(std::filesystem::path path, platform::Clock& clock, platform::Random& random) {
   if (path.has_parent_path()) {
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    if (ec) return fail("cannot create " + path.parent_path().string() + ": " + ec.message());
+    if (auto made = platform::make_private_folder(path.parent_path()); !made)
+      return fail("cannot create " + path.parent_path().string() + ": " + made.error().message);
   }
+  // Made before SQLite opens it: SQLite gives its -wal and -shm files the mode of the database.
+  platform::make_private_file(path, true);
   Database database(std::move(path), clock, random);
   if (auto initialised = database.init_db(); !initialised) return std::unexpected(initialised.error());
+  for (const char* side : {"-wal", "-shm"}) {
+    std::filesystem::path file = database.path();
+    file += side;
+    platform::make_private_file(file);
+  }
   return database;
 }
 

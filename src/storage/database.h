@@ -16,6 +16,9 @@
 
 namespace tavro::storage {
 
+// The setting that says the legacy history file has been imported.
+inline constexpr std::string_view LEGACY_IMPORTED_KEY = "legacy_history_imported";
+
 // "data/dovrakel.db" below the per-user data folder.
 std::filesystem::path database_file(const std::filesystem::path& data_folder);
 
@@ -75,6 +78,19 @@ class Database {
 
   // Imports the legacy scan-history text file once; returns the number of rows added.
   Result<std::int64_t> migrate_from_txt(const std::filesystem::path& txt_path);
+  // The same, with what was left out: lines that are not scan lines, and lines past the limit.
+  // Once a file has been read the database remembers it (LEGACY_IMPORTED_KEY), so history the
+  // user deletes never comes back from it.
+  struct LegacyImport {
+    std::int64_t added = 0;
+    std::int64_t skipped = 0;
+    bool already_done = false;
+  };
+  Result<LegacyImport> import_legacy_history(const std::filesystem::path& txt_path);
+
+  // Scans a previous process left "running" (it ended before they did): marked failed with
+  // `reason` as their summary. Returns how many.
+  Result<std::int64_t> fail_abandoned_scans(std::string_view reason);
 
  private:
   template <class Work>

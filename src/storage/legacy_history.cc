@@ -34,7 +34,25 @@ std::int64_t score_for(std::int64_t issues) {
   return 100 - 20 * issues;
 }
 
+// The longest prefix of at most `limit` bytes that does not end inside a UTF-8 sequence.
+std::string cut_utf8(std::string text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  text.resize(end);
+  return text;
+}
+
 }  // namespace
+
+bool looks_like_legacy_line(std::string_view line) {
+  const std::string_view t = strip_text(line);
+  constexpr std::string_view shape = "dddd-dd-dd";
+  if (t.size() < shape.size()) return false;
+  for (std::size_t i = 0; i < shape.size(); ++i)
+    if (shape[i] == 'd' ? (t[i] < '0' || t[i] > '9') : t[i] != shape[i]) return false;
+  return true;
+}
 
 std::vector<std::string> legacy_lines(std::string_view text) {
   text = strip_text(text);
@@ -73,6 +91,8 @@ LegacyScan parse_legacy_line(std::string_view line, int line_number) {
     scan.issues = *issues;
     scan.score = score_for(*issues);
   }
+  scan.start_time = cut_utf8(std::move(scan.start_time), LEGACY_MAX_TIME);
+  scan.summary = cut_utf8(std::move(scan.summary), LEGACY_MAX_SUMMARY);
   return scan;
 }
 

@@ -18,6 +18,16 @@ struct LegacyScan {
   std::optional<std::int64_t> score;
 };
 
+// What an import keeps of a file: at most this many lines, each field cut to its row limit (a
+// giant line cannot make a giant row); and a file none of whose lines begins with a date as the
+// earlier versions wrote it ("YYYY-MM-DD ...") is no history file, so a file of other bytes
+// imports nothing.
+inline constexpr std::size_t LEGACY_MAX_BYTES = 8u << 20;
+inline constexpr std::size_t LEGACY_MAX_LINES = 10000;
+inline constexpr std::size_t LEGACY_MAX_TIME = 32;
+inline constexpr std::size_t LEGACY_MAX_SUMMARY = 1000;
+bool looks_like_legacy_line(std::string_view line);
+
 // The file's lines after the whole text has been trimmed ("\n", "\r\n" and "\r" all end a line).
 std::vector<std::string> legacy_lines(std::string_view text);
 

@@ -98,4 +98,13 @@ Result<std::int64_t> Database::scan_count() {
   return read([](Connection& connection) { return query_int(connection, "SELECT COUNT(*) FROM scans"); });
 }
 
+Result<std::int64_t> Database::fail_abandoned_scans(std::string_view reason) {
+  return write([&](Connection& connection) {
+    return change_sql(connection,
+                      "UPDATE scans SET status = 'failed', end_time = COALESCE(end_time, ?), summary = ? "
+                      "WHERE status = 'running'",
+                      now_text(), reason);
+  });
+}
+
 }  // namespace tavro::storage

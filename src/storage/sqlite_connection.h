@@ -19,6 +19,9 @@ class Connection {
  public:
   // Opens (creating when missing) with the busy timeout, write-ahead logging and foreign keys on.
   static Result<Connection> open(const std::filesystem::path& path);
+  // Opens an existing file to read only, changing nothing in it (no journal mode is set): for
+  // reading what can still be read from a damaged file.
+  static Result<Connection> open_read_only(const std::filesystem::path& path);
 
   Connection(Connection&& other) noexcept;
   Connection& operator=(Connection&& other) noexcept;

@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "app_fixture.h"
+#include "base/error_log.h"
+#include "base/file_text.h"
 
 namespace tavro::app {
 namespace {
@@ -138,6 +140,39 @@ TEST(AgentApi, TheChatAnswersThroughTheBridge) {
   EXPECT_TRUE(f.api->call("chat", {"hello", "ja"}).value["content"].get<std::string>().starts_with("こんにちは！"));
   EXPECT_EQ(f.api->call("chat", {"   "}).value, (Json{{"type", "error"}, {"content", "Please type a message."}}));
   EXPECT_EQ(f.api->call("open_path", {"/etc/passwd"}).value["msg"], "Access to that path is restricted.");
+}
+
+}  // namespace
+}  // namespace tavro::app
+
+namespace tavro::app {
+namespace {
+
+TEST(AgentApi, OpenPathRefusesANameWithANulByte) {
+  AppFixture f;
+  const auto home = f.os.env.home_dir;
+  fakes::write_text_file(home / "notes.txt", "notes");
+  const std::string path = (home / "notes.txt").string() + std::string(1, '\0') + ".sh";
+  const CallResult r = f.api->call("open_path", Json::array({path}));
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.value, (Json{{"ok", false}, {"msg", "A path cannot contain a NUL character."}}));
+  EXPECT_TRUE(f.launch.uris.empty());
+  EXPECT_TRUE(f.launch.shown.empty());
+}
+
+TEST(AgentApi, AMissingNotificationServiceIsLoggedOncePerRun) {
+  AppFixture f;
+  const auto log = f.dir / "error.log";
+  set_error_log_file(log);
+  f.notifier.available = false;
+  for (int i = 0; i < 3; ++i) f.api->_show_notification("Scan complete", "Score 80");
+  set_error_log_file({});
+  const std::string text = read_file_text(log).value_or("");
+  size_t count = 0;
+  for (size_t at = text.find("Notifications are not shown"); at != std::string::npos;
+       at = text.find("Notifications are not shown", at + 1))
+    ++count;
+  EXPECT_EQ(count, 1u) << text;
 }
 
 }  // namespace

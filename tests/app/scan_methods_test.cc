@@ -29,6 +29,9 @@ TEST(ScanMethods, AScanThroughTheBridgeEndsInTheHistoryWithItsReport) {
   std::string head(200, '\0');
   in.read(head.data(), 200);
   EXPECT_NE(head.find("<html"), std::string::npos) << "the real report is written";
+  EXPECT_EQ(std::filesystem::status(report).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+      << "a report is for its user alone";
   EXPECT_TRUE(f.api->call("get_scan_detail", {"nope"}).value.is_null());
   EXPECT_EQ(f.api->call("get_scan_progress", Json::array()).value["scanning"], false);
 }

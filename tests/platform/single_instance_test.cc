@@ -21,6 +21,7 @@ struct Inbox {
       std::lock_guard lock(mutex);
       requests.push_back(r);
       arrived.notify_all();
+      return std::string("got ") + r;
     };
   }
   bool wait_for(size_t count) {
@@ -35,7 +36,7 @@ TEST(SingleInstance, TheFirstClaimHoldsTheLockAndLaterStartsReachIt) {
   InstanceClaim first = claim_instance(dir.path(), "Test", inbox.receiver());
   ASSERT_EQ(first.role, InstanceRole::kFirst) << first.error;
 
-  InstanceClaim second = claim_instance(dir.path(), "Test", [](const std::string&) {});
+  InstanceClaim second = claim_instance(dir.path(), "Test", [](const std::string&) { return std::string(); });
   EXPECT_EQ(second.role, InstanceRole::kSecond);
   EXPECT_EQ(second.guard, nullptr);
   EXPECT_TRUE(send_to_first_instance(dir.path(), "Test", "show"));
@@ -47,7 +48,7 @@ TEST(SingleInstance, TheFirstClaimHoldsTheLockAndLaterStartsReachIt) {
 TEST(SingleInstance, ALockAndSocketLeftBehindDoNotBlockTheNextStart) {
   fakes::TempDir dir;
   {
-    InstanceClaim earlier = claim_instance(dir.path(), "Test", [](const std::string&) {});
+    InstanceClaim earlier = claim_instance(dir.path(), "Test", [](const std::string&) { return std::string(); });
     ASSERT_EQ(earlier.role, InstanceRole::kFirst);
   }
   // What a crash leaves: the lock file (no longer locked) and a socket file nobody listens on.
@@ -62,10 +63,26 @@ TEST(SingleInstance, ALockAndSocketLeftBehindDoNotBlockTheNextStart) {
 TEST(SingleInstance, AFailingMechanismLetsTheProcessRunUnguarded) {
   fakes::TempDir dir;
   std::ofstream(dir / "not-a-folder") << "x";
-  InstanceClaim claim = claim_instance(dir / "not-a-folder", "Test", [](const std::string&) {});
+  InstanceClaim claim = claim_instance(dir / "not-a-folder", "Test", [](const std::string&) { return std::string(); });
   EXPECT_EQ(claim.role, InstanceRole::kUnguarded);
   EXPECT_FALSE(claim.error.empty());
   EXPECT_FALSE(send_to_first_instance(dir.path(), "Nobody", "show"));
+}
+
+TEST(SingleInstance, ALaterStartGetsTheAnswerOrTheReasonItGotNone) {
+  fakes::TempDir dir;
+  Inbox inbox;
+  InstanceClaim first = claim_instance(dir.path(), "Test", inbox.receiver());
+  ASSERT_EQ(first.role, InstanceRole::kFirst) << first.error;
+  const auto answer = ask_first_instance(dir.path(), "Test", "show");
+  ASSERT_TRUE(answer) << answer.error().message;
+  EXPECT_EQ(*answer, "got show");
+
+  // The lock is held but the socket is gone: the later start learns why it got no answer.
+  std::filesystem::remove(dir / "Test.sock");
+  const auto lost = ask_first_instance(dir.path(), "Test", "show");
+  ASSERT_FALSE(lost);
+  EXPECT_NE(lost.error().message.find("Test.sock"), std::string::npos) << lost.error().message;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ import { offerFirstRun } from './first-run';
 import { showAccessNotice } from './notice';
 import { installPushFunctions } from './pushes';
 import { fetchSettings, onSettings } from './settings-store';
+import { showStartupNotice } from './startup-notice';
 import { mountShell, setVersion } from './shell';
 import { setLang, tr } from './ui/i18n';
 import { setTheme } from './ui/theme';
@@ -72,6 +73,7 @@ async function boot(): Promise<void> {
   document.documentElement.classList.remove('booting');
   if (failure) toast('error', tr(NO_SETTINGS), failure instanceof Error ? failure.message : String(failure));
   bridge.start();
+  void showStartupNotice();
   void offerFirstRun();
   void showAppIcon();
 }

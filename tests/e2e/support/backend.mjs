@@ -96,6 +96,8 @@ export async function startBackend({ extraEnv = {}, prepareHome = null, firstRun
     ...address,
     origin,
     dirs,
+    child,
+    env,
     stderr: () => stderr,
     // Calls a bridge method the way the page does, for setting up and checking state.
     async call(method, ...args) {

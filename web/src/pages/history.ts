@@ -71,6 +71,13 @@ const STATUS: Record<string, Text> = {
   failed: { en: 'Failed', ja: '失敗' },
 };
 
+// Why a scan failed, in the page's language where the native side's text is a known one.
+const ABANDONED = 'Tavro stopped before this scan finished.';
+const ABANDONED_TEXT: Text = { en: ABANDONED, ja: 'このスキャンは完了前に Tavro が終了したため中断されました。' };
+function summaryText(row: HistoryRow): string {
+  return row.status === 'failed' && row.summary === ABANDONED ? tr(ABANDONED_TEXT) : row.summary;
+}
+
 let host: HTMLElement | null = null;
 const busyRows = new Set<string>();
 
@@ -144,7 +151,7 @@ function rowView(row: HistoryRow, rows: readonly HistoryRow[]): HTMLElement {
         h('strong', { class: 'history-time' }, fmtTime(row.startTime)),
         h('span', { class: 'muted history-duration' }, row.status === 'running' ? '' : fmtDuration(row.durationMs)),
       ),
-      h('span', { class: 'history-summary', title: row.summary }, row.summary || DASH),
+      h('span', { class: 'history-summary', title: summaryText(row) }, summaryText(row) || DASH),
     ),
     h(
       'div',
@@ -229,7 +236,7 @@ async function showDetails(row: HistoryRow): Promise<void> {
   const stored = detail as Record<string, unknown>;
   const figures = parseRecord(stored.data_json);
   const body: Child[] = [
-    h('div', { class: 'detail-status' }, statusBadge(row.status), h('span', { class: 'muted' }, row.summary)),
+    h('div', { class: 'detail-status' }, statusBadge(row.status), h('span', { class: 'muted' }, summaryText(row))),
   ];
   if (figures) {
     body.push(
