@@ -5,8 +5,8 @@
 
 #include "app/data_open.h"
 #include "app/page_assets.h"
+#include "base/error_log.h"
 #include "storage/database.h"
-#include "storage/recovery.h"
 
 namespace tavro::app {
 
