@@ -73,6 +73,17 @@ async function show(page, script, stats) {
   }
   const target = script.answered - script.answeredNew + 1;
   await page.waitForFunction((n) => Number(document.body.dataset.refreshed ?? '0') >= n, target, { timeout: 5000 });
+  // The count of answers and of paints can part by one (a poll that failed, an answer already on
+  // its way when the figures changed): the paint of the new figures is the one showing their CPU.
+  const figures = [
+    ['cpu-value', script.stats.cpu, ''],
+    ['ram-pct', script.stats.ram_pct, '%'],
+    ['disk-pct', script.stats.disk_pct, '%'],
+  ].filter(([, v]) => typeof v === 'number' && Number.isFinite(v) && v >= 0 && v <= 100);
+  const wanted = figures.map(([id, v, unit]) => [id, `${Math.round(v)}${unit}`]);
+  await page.waitForFunction((w) => w.every(([id, t]) => document.getElementById(id)?.textContent === t), wanted, {
+    timeout: 5000,
+  });
 }
 
 const text = (page, sel) => page.textContent(sel);
