@@ -6,6 +6,8 @@
 #include "app/data_open.h"
 #include "app/page_assets.h"
 #include "base/error_log.h"
+#include "platform/file_lock.h"
+#include "scan/scan_service.h"
 #include "storage/database.h"
 
 namespace tavro::app {
@@ -54,6 +56,9 @@ std::string display_problem(const std::string& toolkit_message, const platform::
 }
 
 void settle_previous_run(LoadedApp& app) {
+  // A scan that the command line runs right now holds the scan lock: its entry is not abandoned.
+  auto lock = platform::try_lock_file(app.paths.base / scan::SCAN_LOCK_FILE);
+  if (lock && !*lock) return;
   if (auto failed = app.db->fail_abandoned_scans(ABANDONED_SCAN_REASON); !failed)
     log_error("Could not close the scans of the previous run: " + failed.error().message);
 }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/file_lock.h"
+#include "scan/scan_service.h"
+
 #include <fstream>
 
 #include "app/startup.h"
@@ -89,6 +92,13 @@ TEST(StartUpHardening, ScansLeftRunningByAnEarlierProcessAreMarkedFailedWithTheR
   const std::string done = *loaded->db->create_scan("bbbbbbbbbbbb");
   ASSERT_TRUE(loaded->db->complete_scan(done, 80, 1, "fine", Json::object(), "", 10));
 
+  {
+    // While another process (the command line) holds the scan lock, its scan is not abandoned.
+    auto held = platform::try_lock_file(loaded->paths.base / scan::SCAN_LOCK_FILE);
+    ASSERT_TRUE(held && *held);
+    settle_previous_run(*loaded);
+    EXPECT_EQ((*loaded->db->get_scan(running))["status"], "running");
+  }
   settle_previous_run(*loaded);
   const Json row = *loaded->db->get_scan(running);
   EXPECT_EQ(row["status"], "failed");
