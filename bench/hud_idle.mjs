@@ -7,39 +7,17 @@
 //
 //   node bench/hud_idle.mjs [build dir, default build/release]   (SECONDS_TO_MEASURE=60 by default)
 import { spawn } from 'node:child_process';
-import { mkdtemp, mkdir, readdir, readFile, rm } from 'node:fs/promises';
+import { mkdtemp, mkdir, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { endStragglers, startXvfb, tellInstance } from '../tests/e2e/support/desktop.mjs';
+import { processTreeTicks } from './support.mjs';
 
 const build = resolve(process.argv[2] ?? 'build/release');
 const TAVRO = join(build, 'src/app/tavro');
 const SECONDS = Number(process.env.SECONDS_TO_MEASURE ?? 60);
 const TICKS = 100; // USER_HZ on Linux
 
-async function treeTicks(root) {
-  const parents = new Map();
-  const ticks = new Map();
-  for (const name of await readdir('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = await readFile(`/proc/${name}/stat`, 'utf8');
-      const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      parents.set(Number(name), Number(f[1]));
-      ticks.set(Number(name), Number(f[11]) + Number(f[12]));
-    } catch {}
-  }
-  let sum = 0;
-  for (const [pid, t] of ticks) {
-    for (let p = pid; p > 1; p = parents.get(p) ?? 0) {
-      if (p === root) {
-        sum += t;
-        break;
-      }
-    }
-  }
-  return sum;
-}
 
 async function measure(display, { showHud, hideMain = false, web = false }) {
   const root = await mkdtemp(join(tmpdir(), 'tavro-hud-bench-'));
@@ -64,9 +42,9 @@ async function measure(display, { showHud, hideMain = false, web = false }) {
     await new Promise((r) => setTimeout(r, 2000));
   }
   const t0 = performance.now();
-  const c0 = await treeTicks(child.pid);
+  const c0 = await processTreeTicks(child.pid);
   await new Promise((r) => setTimeout(r, SECONDS * 1000));
-  const c1 = await treeTicks(child.pid);
+  const c1 = await processTreeTicks(child.pid);
   const wall = (performance.now() - t0) / 1000;
   child.kill('SIGTERM');
   await new Promise((r) => child.once('exit', r));
