@@ -96,7 +96,7 @@ class Desktop {
   // Connects to the display; fails with the reason when there is none.
   virtual Result<void> open_display() = 0;
   virtual std::unique_ptr<WebWindow> create_window(const WindowSpec& spec) = 0;
-  // The HUD's natively drawn window (title, size, background and hidden of the spec); absent
+  // The HUD's natively drawn window (title, size, background and the hidden flag as `spec` gives them); absent
   // where the desktop has none, and the HUD then shows its page in a web window.
   virtual std::unique_ptr<HudView> create_hud_view(const WindowSpec& /*spec*/) { return nullptr; }
   // The tray icon with its menu; the first item is what a click on the icon runs. Fails with
