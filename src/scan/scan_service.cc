@@ -86,6 +86,8 @@ void ScanService::run_job(bool no_dupes) {
   }
   pct_.store(0);
   push("onScanStart");
+  // A quick scan has no progress steps: a test that holds scans holds it here instead.
+  if (no_dupes && hooks_.progress_for_testing) hooks_.progress_for_testing();
 
   auto fail_job = [&](const std::string& message) {
     if (auto failed = db_.fail_scan(id, message); !failed) log_error("Could not record the failed scan: " + failed.error().message);

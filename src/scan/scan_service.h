@@ -31,8 +31,9 @@ struct ScanHooks {
   // Rebuilds the assistant's context text from the record; a failure is ignored.
   std::function<void(const OrderedJson& record)> refresh_context;
   std::string drive_label = "/";
-  // Called at each progress step of the duplicate search, before the cancel check: lets a test
-  // hold a scan at its first step until it has seen the progress it needs.
+  // Called at each progress step of the duplicate search, before the cancel check (and once at
+  // the start of a quick scan, which has no steps): lets a test hold a scan until it has seen
+  // the state it needs.
   std::function<void()> progress_for_testing;
 };
 
