@@ -19,6 +19,16 @@ class TrashTest : public ::testing::Test {
     fs::create_directories(tmp.path() / "home/.local/share");
   }
   fs::path home() const { return tmp.path() / "home"; }
+  // The trash's items that lie below this test's own folder: other tests running at the same
+  // time mount volumes of their own, whose trash the listing shows too.
+  std::vector<TrashItem> mine() const {
+    std::vector<TrashItem> items;
+    const std::string root = fs::canonical(tmp.path()).string() + "/";
+    for (const TrashItem& i : trash.list())
+      if (i.trashed.string().starts_with(root) || i.trashed.string().starts_with(tmp.path().string() + "/"))
+        items.push_back(i);
+    return items;
+  }
 
   fakes::TempDir tmp;
   fakes::FakePlatform os;
@@ -41,7 +51,7 @@ TEST_F(TrashTest, HomeVolumeItemWithInfoCollisionRestoreAndEmpty) {
   EXPECT_EQ(read_file_text(t / "info/report 1%.txt.trashinfo"),
             "[Trash Info]\nPath=" + real_home + "/Docs/report%201%25.txt\nDeletionDate=2026-03-14T09:26:53\n");
 
-  const auto items = trash.list();
+  const auto items = mine();
   ASSERT_EQ(items.size(), 2u);
   const auto second = std::find_if(items.begin(), items.end(), [&](const TrashItem& i) { return i.trashed == *b; });
   ASSERT_NE(second, items.end());
@@ -56,7 +66,7 @@ TEST_F(TrashTest, HomeVolumeItemWithInfoCollisionRestoreAndEmpty) {
   ASSERT_TRUE(trash.restore(*a));
   EXPECT_EQ(read_file_text(home() / "Docs/report 1%.txt"), "first");
   EXPECT_FALSE(fs::exists(t / "info/report 1%.txt.trashinfo"));
-  EXPECT_EQ(trash.list().size(), 1u);
+  EXPECT_EQ(mine().size(), 1u);
 
   // Emptying removes what is in the trash, never what a trashed link points to.
   fakes::write_text_file(tmp.path() / "outside/keep", "k");
@@ -66,7 +76,7 @@ TEST_F(TrashTest, HomeVolumeItemWithInfoCollisionRestoreAndEmpty) {
   auto emptied = trash.empty();
   ASSERT_TRUE(emptied);
   EXPECT_EQ(*emptied, 2);
-  EXPECT_TRUE(trash.list().empty());
+  EXPECT_TRUE(mine().empty());
   EXPECT_TRUE(fs::exists(tmp.path() / "outside/keep"));
   EXPECT_TRUE(fs::is_empty(t / "info"));
 }
@@ -86,7 +96,7 @@ TEST_F(TrashTest, SecondVolumeUsesItsOwnTrashWithARelativePath) {
   std::optional<std::string> back;
   if (moved) {
     info = read_file_text(vt / "info/cat.jpg.trashinfo");
-    listed = trash.list().size();
+    listed = mine().size();
     restored = trash.restore(*moved).has_value();
     back = read_file_text(vol / "photos/cat.jpg");
   }
