@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 
 #include "app/agent_api.h"
@@ -51,6 +53,14 @@ struct AppFixture {
         AppServices{os.services, *db, paths, probe, autostart, ownership, metrics, process_stats, notifier,
                     network, facts, launch, hardware, closed_model_server()});
   }
+
+  // A bridge call that must be answered; its value.
+  Json call(const std::string& method, const Json& args = Json::array()) {
+    CallResult r = api->call(method, args);
+    EXPECT_TRUE(r.ok) << method << ": " << r.error;
+    return r.value;
+  }
+  std::filesystem::path home() const { return dir.path() / "home"; }
 };
 
 }  // namespace tavro::app

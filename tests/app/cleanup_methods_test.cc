@@ -12,12 +12,6 @@ namespace fs = std::filesystem;
 
 class CleanupMethods : public ::testing::Test, protected AppFixture {
  protected:
-  Json call(const std::string& method, Json args) {
-    CallResult r = api->call(method, args);
-    EXPECT_TRUE(r.ok) << method << ": " << r.error;
-    return r.value;
-  }
-  fs::path home() const { return dir.path() / "home"; }
   fs::path cache_file(const std::string& name, std::size_t size = 10) {
     const fs::path p = home() / ".cache/pip" / name;
     fakes::write_text_file(p, std::string(size, 'x'));

@@ -8,15 +8,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class GuardedMethods : public ::testing::Test, protected AppFixture {
- protected:
-  Json call(const std::string& method, Json args) {
-    CallResult r = api->call(method, args);
-    EXPECT_TRUE(r.ok) << method << ": " << r.error;
-    return r.value;
-  }
-  fs::path home() const { return dir.path() / "home"; }
-};
+class GuardedMethods : public ::testing::Test, protected AppFixture {};
 
 TEST_F(GuardedMethods, MovingToTheTrashRefusesWithTheReason) {
   fakes::write_text_file(home() / "Documents/plan.txt", "plan");
