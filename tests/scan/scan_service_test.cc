@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <set>
 
 #include "scan_fixture.h"
 #include "storage/database.h"
@@ -107,6 +108,23 @@ TEST_F(ScanServiceTest, AQuickScanHasNoProgressNoDownloadsSummaryAndNotification
   EXPECT_EQ(service().get_scan_progress()["pct"], 0);
   EXPECT_TRUE(notes_.empty());
   EXPECT_EQ(pushes().back(), "onScanDone");
+}
+
+TEST_F(ScanServiceTest, ScansEndingInTheSameSecondKeepTheirOwnReports) {
+  // The clock stands still: all three scans end in one second.
+  std::vector<std::string> paths;
+  for (int i = 0; i < 3; ++i) {
+    run(true);
+    paths.push_back(last_arg_["reportPath"].get<std::string>());
+  }
+  EXPECT_EQ(fs::path(paths[0]).filename(), "report-20260314-092653.html");
+  EXPECT_EQ(fs::path(paths[1]).filename(), "report-20260314-092653-2.html");
+  EXPECT_EQ(fs::path(paths[2]).filename(), "report-20260314-092653-3.html");
+  EXPECT_EQ(report_count(), 3u);
+  const Json history = service().get_history();
+  std::set<std::string> recorded;
+  for (const auto& row : history) recorded.insert(row["report_path"].get<std::string>());
+  EXPECT_EQ(recorded, std::set<std::string>(paths.begin(), paths.end()));
 }
 
 TEST_F(ScanServiceTest, OnlyOneScanRunsAtATime) {
