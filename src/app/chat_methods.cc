@@ -3,6 +3,7 @@
 
 #include "app/agent_api.h"
 #include "app/diagnostics_parts.h"
+#include "app/file_tools.h"
 #include "assistant/chat_dispatcher.h"
 #include "assistant/game_advisor.h"
 #include "assistant/user_memory.h"
@@ -83,9 +84,8 @@ void AgentAPI::add_chat() {
     return chat_->chat(a.is_null(0) ? std::string() : a.text(0), a.is_null(1) ? "en" : a.text(1));
   });
   methods_.add("open_path", {{"path", std::nullopt}}, [this](const MethodArgs& a) {
-    // The system would see the path only up to a NUL, not what was checked.
     const std::string path = a.text(0);
-    if (path.find('\0') != std::string::npos) return Json{{"ok", false}, {"msg", "A path cannot contain a NUL character."}};
+    if (has_nul(path)) return Json{{"ok", false}, {"msg", NUL_IN_PATH}};
     return guarded_open_->open_path(path);
   });
 }

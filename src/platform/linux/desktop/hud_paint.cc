@@ -309,12 +309,11 @@ void Painter::pill(cairo_t* cr, const HudScene& s, double dot, bool with_text) {
   if (with_text) draw(cr, t, 172.5, 14.1, 14.85, s.pill_colour);
 }
 
+// The track and the caption are in the background image, which every repaint starts from: only
+// the arc and the figure are drawn over it (stroking the whole track again cost as much as the
+// arc, and drew its soft edges twice).
 void Painter::ring(cairo_t* cr, const HudScene& s, double shown) {
-  cairo_new_path(cr);
-  cairo_arc(cr, 61, 109.6, 30, 0, 2 * std::numbers::pi);
-  colour(cr, TRACK);
   cairo_set_line_width(cr, 6);
-  cairo_stroke(cr);
   const double share = std::clamp(shown, 0.0, 100.0) / 100;
   // A round cap would leave a dot on the track at 0 %.
   if (share > 0.0005) {
@@ -328,8 +327,6 @@ void Painter::ring(cairo_t* cr, const HudScene& s, double shown) {
   }
   const Shaped& value = shaped(S_CPU, CPU_VALUE, s.cpu_text);
   draw(cr, value, 61 - value.width / 2, 91.9, 20, s.cpu_colour);
-  const Shaped& caption = shaped(S_CPU_CAPTION, CAPTION, "CPU %");
-  draw(cr, caption, 61 - caption.width / 2, 113.9, 13.5, MUTED);
 }
 
 void Painter::spark(cairo_t* cr, const HudScene& s) {

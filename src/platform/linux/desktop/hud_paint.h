@@ -76,7 +76,7 @@ class Painter {
   };
   // The texts that change keep a layout each, shaped again only when their text changes.
   enum Slot : std::size_t {
-    S_PILL, S_CLOCK, S_CPU, S_CPU_CAPTION, S_GHZ, S_PEAK, S_UPTIME, S_MEMORY_LABEL, S_MEMORY, S_MEMORY_PCT,
+    S_PILL, S_CLOCK, S_CPU, S_GHZ, S_PEAK, S_UPTIME, S_MEMORY_LABEL, S_MEMORY, S_MEMORY_PCT,
     S_DISK_LABEL, S_DISK, S_DISK_PCT, S_UP, S_UP_UNIT, S_DOWN, S_DOWN_UNIT, S_NOTE, S_ROWS,
     SLOT_COUNT = S_ROWS + 3 * ROWS
   };
