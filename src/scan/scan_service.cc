@@ -148,6 +148,8 @@ void ScanService::complete_job(const ScanRecord& record, bool with_dupes, std::c
   const int score = score_for_issues(record.issues);
   OrderedJson data = to_json(record);
   data["score"] = score;
+  // The page tells a quick scan from a full one that found no copies by this.
+  data["dupes_searched"] = with_dupes;
   const auto duration_ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
   if (auto done = db_.complete_scan(id, score, record.issues, summary_line(record), data, report.string(), duration_ms);

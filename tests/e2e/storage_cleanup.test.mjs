@@ -125,8 +125,10 @@ describe('storage, startup and privacy', () => {
     await waitForText(page, '.page-strip', 'From the scan of');
     // The stored quick scan: what it found then, and no claim about duplicates it never looked for.
     await waitForText(page, '#storage-findings[data-source="history"] #findings-temp', 'pip cache');
+    // The record says the scan did not search for duplicates.
+    await page.waitForSelector('#storage-dupes[data-kind="quick"]');
     const dupes = await page.textContent('#storage-dupes');
-    assert.match(dupes, /A quick scan does not search for duplicates/);
+    assert.match(dupes, /Duplicates were not searched: the last scan was a quick scan/);
     assert.doesNotMatch(dupes, /No duplicate files were found/);
     await page.locator('#storage-dupes').scrollIntoViewIfNeeded();
     await screenshot(page, 'storage-restored-dark-en');
@@ -134,7 +136,7 @@ describe('storage, startup and privacy', () => {
     await page.reload();
     await waitForShell(page);
     await page.click('.sidebar .nav-item[data-page="storage"]');
-    await waitForText(page, '#storage-dupes', 'クイックスキャンでは重複ファイルを検索しません');
+    await waitForText(page, '#storage-dupes', '重複ファイルは検索していません');
     await waitForText(page, '#storage-findings', 'スキャン時点の一時フォルダーとキャッシュ');
     await page.locator('#storage-dupes').scrollIntoViewIfNeeded();
     await screenshot(page, 'storage-restored-dark-ja');

@@ -81,6 +81,7 @@ TEST_F(ScanServiceTest, AFullScanIsRecordedReportedNotifiedAndPushed) {
   EXPECT_EQ(row["status"], "completed");
   EXPECT_EQ(row["score"], payload["score"]);
   EXPECT_EQ(Json::parse(row["data_json"].get<std::string>())["score"], payload["score"]);
+  EXPECT_EQ(Json::parse(row["data_json"].get<std::string>())["dupes_searched"], true);
   ASSERT_NE(service().last_scan_data(), nullptr);
   EXPECT_EQ((*service().last_scan_data())["score"], payload["score"]);
   ASSERT_EQ(notes_.size(), 1u);
@@ -99,6 +100,9 @@ TEST_F(ScanServiceTest, AQuickScanHasNoProgressNoDownloadsSummaryAndNotification
   };
   run(true);
   EXPECT_FALSE(summarized);
+  // The record says no copies were looked for, so a page reading it back does not claim none exist.
+  EXPECT_EQ(Json::parse(service().get_scan_detail(service().scan_id())["data_json"].get<std::string>())["dupes_searched"],
+            false);
   EXPECT_FALSE(last_arg_.contains("orgScan"));
   EXPECT_EQ(service().get_scan_progress()["pct"], 0);
   EXPECT_TRUE(notes_.empty());

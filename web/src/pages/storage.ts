@@ -66,11 +66,13 @@ function draw(): void {
 }
 
 // Which kind of scan gave the payload: this session knows it when it started the scan; a scan
-// restored from the history does not say, but one with duplicate groups was a full scan.
+// restored from the history says so in its record (older records do not, but one with
+// duplicate groups was a full scan).
 function kindOf(p: ScanPayload): ScanKind {
   if (p.topDupes.length > 0) return 'full';
   const s = scanState();
-  return s.payload === p ? s.payloadKind : 'unknown';
+  if (s.payload === p) return s.payloadKind;
+  return s.restored === p ? s.restoredKind : 'unknown';
 }
 
 function dupesSection(p: ScanPayload): HTMLElement {
