@@ -100,6 +100,7 @@ class Painter {
   double baseline(Font font);
   void background(cairo_t* cr);
   void pill(cairo_t* cr, const HudScene& s, double dot, bool with_text);
+  void pill_dot(cairo_t* cr, const HudScene& s, double dot);
   void ring(cairo_t* cr, const HudScene& s, double shown);
   void spark(cairo_t* cr, const HudScene& s);
   void usage(cairo_t* cr, const HudUsageRow& row, double top, double bar, Json* drawn, const char* key);
