@@ -1,6 +1,6 @@
 // CPU use of the whole application (Tavro and all its child processes) with the HUD visible and
 // polling once a second, over 60 s, under an Xvfb display of its own: CPU time over wall time, in
-// percent of one core. Measured in the same run, side by side:
+// percent of one core. Measured in the same run, one after the other:
 //   - the native HUD with the main window hidden to the tray, and again with it shown but idle;
 //   - the HUD page in a web view (TAVRO_HUD_WEB=1), the reference the native HUD replaces;
 //   - the HUD hidden (the floor: the application with its main window, nothing polled).
@@ -53,15 +53,23 @@ async function measure(display, { showHud, hideMain = false, web = false }) {
   return (100 * (c1 - c0)) / TICKS / wall;
 }
 
-const x = await startXvfb();
-try {
-  // The runs go side by side: each has its own instance, and the machine has cores to spare.
-  const [nativeAlone, nativeWithMain, web, hidden] = await Promise.all([
-    measure(x.display, { showHud: true, hideMain: true }),
-    measure(x.display, { showHud: true }),
-    measure(x.display, { showHud: true, web: true }),
-    measure(x.display, { showHud: false }),
-  ]);
+// One configuration at a time, each on an X display of its own: side by side, the instances
+// shared one X server (the web view's repaints slowed every other window's) and each listed the
+// others' processes on every poll, neither of which a user's single instance meets.
+async function alone(options) {
+  const x = await startXvfb();
+  try {
+    return await measure(x.display, options);
+  } finally {
+    await x.stop();
+  }
+}
+
+{
+  const nativeAlone = await alone({ showHud: true, hideMain: true });
+  const nativeWithMain = await alone({ showHud: true });
+  const web = await alone({ showHud: true, web: true });
+  const hidden = await alone({ showHud: false });
   const pct = (v) => `${v.toFixed(2)}% of one core`;
   console.log(`over ${SECONDS} s, Tavro and all its child processes:`);
   console.log(`native HUD visible, polling at 1 Hz, main window hidden:      ${pct(nativeAlone)} (target: at most 1%)`);
@@ -70,6 +78,4 @@ try {
   console.log(`HUD hidden, main window shown:                                ${pct(hidden)} (reference)`);
   console.log(`ratio native/web (main window shown): ${(nativeWithMain / Math.max(web, 0.01)).toFixed(2)}`);
   console.log(`the native HUD's own share (shown minus hidden): ${(nativeWithMain - hidden).toFixed(2)}% of one core`);
-} finally {
-  await x.stop();
 }
