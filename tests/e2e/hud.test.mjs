@@ -42,7 +42,8 @@ async function scriptHud(page) {
     await route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: true, value }) });
     if (method === 'get_stats' && !('error' in value)) {
       script.answered += 1;
-      script.answeredNew += 1;
+      // An answer taken before the figures changed carries the old ones.
+      if (value === script.stats) script.answeredNew += 1;
     }
   });
   script.count = (method) => script.calls.filter((c) => c.method === method).length;
@@ -64,26 +65,36 @@ const refreshed = (page) => page.evaluate(() => Number(document.body.dataset.ref
 // paints every valid answer once and in order, so it is there once the page has painted as
 // many answers as were given up to the first answer with the new stats.
 async function show(page, script, stats) {
-  script.stats = { ...BASE, ...stats };
+  const next = { ...BASE, ...stats };
+  const wanted = shownFigures(next);
+  // New figures that read as the old ones (74.9 and 75 both show "75") cannot be told apart by
+  // their texts: then the paint after the first one with the new figures is waited for too.
+  const sameTexts = await page.evaluate((w) => w.every(([id, t]) => document.getElementById(id)?.textContent === t), wanted);
+  script.stats = next;
   script.answeredNew = 0;
   const limit = Date.now() + 5000;
   while (script.answeredNew === 0) {
     if (Date.now() > limit) throw new Error('the page asked for no stats');
     await new Promise((r) => setTimeout(r, 20));
   }
-  const target = script.answered - script.answeredNew + 1;
+  const target = script.answered - script.answeredNew + 1 + (sameTexts ? 1 : 0);
   await page.waitForFunction((n) => Number(document.body.dataset.refreshed ?? '0') >= n, target, { timeout: 5000 });
   // The count of answers and of paints can part by one (a poll that failed, an answer already on
   // its way when the figures changed): the paint of the new figures is the one showing their CPU.
-  const figures = [
-    ['cpu-value', script.stats.cpu, ''],
-    ['ram-pct', script.stats.ram_pct, '%'],
-    ['disk-pct', script.stats.disk_pct, '%'],
-  ].filter(([, v]) => typeof v === 'number' && Number.isFinite(v) && v >= 0 && v <= 100);
-  const wanted = figures.map(([id, v, unit]) => [id, `${Math.round(v)}${unit}`]);
   await page.waitForFunction((w) => w.every(([id, t]) => document.getElementById(id)?.textContent === t), wanted, {
     timeout: 5000,
   });
+}
+
+// The texts of the figures that `stats` shows, as [element id, text].
+function shownFigures(stats) {
+  return [
+    ['cpu-value', stats.cpu, ''],
+    ['ram-pct', stats.ram_pct, '%'],
+    ['disk-pct', stats.disk_pct, '%'],
+  ]
+    .filter(([, v]) => typeof v === 'number' && Number.isFinite(v) && v >= 0 && v <= 100)
+    .map(([id, v, unit]) => [id, `${Math.round(v)}${unit}`]);
 }
 
 const text = (page, sel) => page.textContent(sel);

@@ -7,7 +7,7 @@ import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { promisify } from 'node:util';
-import { makeUserDirs, screenshot, startTavro, startXvfb, tellInstance, waitForMapState } from './support/desktop.mjs';
+import { makeUserDirs, pointer, screenshot, startTavro, startXvfb, tellInstance, waitForMapState, windowGeometry } from './support/desktop.mjs';
 
 const run = promisify(execFile);
 const ARTIFACTS = join(import.meta.dirname, 'artifacts');
@@ -163,6 +163,46 @@ describe('the native HUD window', () => {
       }
       const { stdout } = await run('xwininfo', ['-display', x.display, '-name', 'Tavro Monitor']);
       assert.equal(Number(stdout.match(/Absolute upper-left X:\s+(\d+)/)[1]), ORIGIN.x);
+    } finally {
+      await tavro.stop();
+      await dirs.remove();
+    }
+  });
+
+  test('dragging the header moves the window; a press below the header does not', async () => {
+    const { dirs, tavro } = await startWithHud(CASES.base);
+    const where = async () => {
+      const g = await windowGeometry(x.display, 'Tavro Monitor');
+      return { x: g.x, y: g.y };
+    };
+    const settle = async (want, what) => {
+      const deadline = Date.now() + 10_000;
+      let got = await where();
+      while (got.x !== want.x || got.y !== want.y) {
+        if (Date.now() > deadline) throw new Error(`${what}: the window is at ${JSON.stringify(got)}, not ${JSON.stringify(want)}`);
+        await new Promise((r) => setTimeout(r, 100));
+        got = await where();
+      }
+    };
+    const drag = async (from, by) => {
+      await pointer(x.display, 'mousemove', String(from.x), String(from.y), 'mousedown', '1');
+      // In steps, each one an event the drag follows.
+      for (let i = 1; i <= 5; i += 1) {
+        await pointer(x.display, 'mousemove', String(from.x + (by.x * i) / 5), String(from.y + (by.y * i) / 5));
+      }
+      await pointer(x.display, 'mouseup', '1');
+    };
+    try {
+      await waitForDrawn(tavro, dirs, (d) => Array.isArray(d.procs));
+      await settle(ORIGIN, 'at start');
+      // The title, left of the clock.
+      await drag({ x: ORIGIN.x + 100, y: ORIGIN.y + 20 }, { x: -400, y: 150 });
+      const moved = { x: ORIGIN.x - 400, y: ORIGIN.y + 150 };
+      await settle(moved, 'after the header drag');
+      // The processor card is not a handle.
+      await drag({ x: moved.x + 200, y: moved.y + 120 }, { x: 200, y: 100 });
+      await new Promise((r) => setTimeout(r, 500));
+      assert.deepEqual(await where(), moved);
     } finally {
       await tavro.stop();
       await dirs.remove();

@@ -132,9 +132,14 @@ describe('first run, profiles and about', () => {
       await page.click('#launcher-enabled');
       await until(async () => (await env.backend.call('get_launcher_enabled')) === false, 'the launcher switched off');
       assert.equal((await env.backend.call('get_settings')).launcher_enabled, '0');
-      await page.waitForFunction(() => document.querySelector('#launcher-enabled')?.checked === false);
+      // The card is drawn again from the backend's answer after each switch (the reason goes
+      // with the launcher): the next click waits for that drawing, not for the clicked box.
+      await page.waitForFunction(() => document.querySelector('#launcher-enabled')?.checked === false
+        && document.querySelector('#launcher-reason') === null);
       await page.click('#launcher-enabled');
       await until(async () => (await env.backend.call('get_launcher_enabled')) === true, 'the launcher switched on');
+      await waitForText(page, '#launcher-reason', 'browser mode');
+      assert.equal(await page.isChecked('#launcher-enabled'), true);
       await page.click('#launcher-reset');
       await waitForText(page, '.toasts', 'top-left corner');
       assert.deepEqual(JSON.parse((await env.backend.call('get_settings')).launcher_pos), { x: 50, y: 50 });
