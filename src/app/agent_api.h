@@ -135,6 +135,7 @@ class AgentAPI {
   void add_storage_methods();  // storage_methods.cc
   Json run_cleanup(const std::vector<std::string>& paths) const;
   Json close_app(const std::string& name, const std::string& confirm_token);
+  Json empty_recycle_bin(const std::string& confirm_token);
   void add_insights_methods();
   void start_watches();
   void make_watches();

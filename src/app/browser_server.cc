@@ -181,10 +181,12 @@ void BrowserServer::install_routes(bool test_hooks) {
   // reports folder is read: no link is followed and a FIFO or device is never waited on.
   s.Get("/api/report", [this](const httplib::Request& req, httplib::Response& res) {
     const std::string name = req.get_param_value("name");
-    const bool plain_name = name.starts_with("report-") && name.ends_with(".html") &&
+    const bool battery = name.starts_with("battery-report-");  // they have a folder of their own
+    const bool plain_name = (name.starts_with("report-") || battery) && name.ends_with(".html") &&
                             name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
                             name.find("..") == std::string::npos && name.find('\0') == std::string::npos;
-    auto text = plain_name ? platform::read_file_inside(api_.paths().reports, name, kMaxReportBytes)
+    const std::filesystem::path folder = battery ? api_.paths().reports / "battery" : api_.paths().reports;
+    auto text = plain_name ? platform::read_file_inside(folder, name, kMaxReportBytes)
                            : Result<std::string>(fail("not a report name"));
     if (!text) {
       reply_json(res, 404, {{"ok", false}, {"error", "No such report"}});

@@ -3,6 +3,7 @@
 
 #include "app/agent_api.h"
 #include "app/diagnostics_parts.h"
+#include "app/file_tools.h"
 #include "assistant/chat_dispatcher.h"
 #include "assistant/game_advisor.h"
 #include "assistant/user_memory.h"
@@ -73,6 +74,10 @@ void AgentAPI::add_chat() {
       .briefing = diagnostics_->briefing_seam(),
       .triage = diagnostics_->triage_seam(),
       .close_app = [this](const std::string& name) { return close_app(name, ""); },
+      .desktop_files = {.get_recycle_bin = [this] { return tools_->guarded_trash.get_recycle_bin(); },
+                        .empty_recycle_bin = [this](const std::string& token) { return empty_recycle_bin(token); },
+                        .large_files = [this](int min_mb) { return queries_->get_large_files(min_mb, 25); },
+                        .old_files = [this](int days) { return queries_->get_old_files(days, 25); }},
       .minimize_window = [this] { return minimize_main_window(); },
       .score_change = [this](const std::string& message) { return score_change_reply(message); },
       .drive_label = services_.probe.system_drive().string(),
@@ -83,9 +88,8 @@ void AgentAPI::add_chat() {
     return chat_->chat(a.is_null(0) ? std::string() : a.text(0), a.is_null(1) ? "en" : a.text(1));
   });
   methods_.add("open_path", {{"path", std::nullopt}}, [this](const MethodArgs& a) {
-    // The system would see the path only up to a NUL, not what was checked.
     const std::string path = a.text(0);
-    if (path.find('\0') != std::string::npos) return Json{{"ok", false}, {"msg", "A path cannot contain a NUL character."}};
+    if (has_nul(path)) return Json{{"ok", false}, {"msg", NUL_IN_PATH}};
     return guarded_open_->open_path(path);
   });
 }

@@ -65,7 +65,7 @@ void AgentAPI::add_cleanup_methods() {
     if (paths.empty()) return empty_cleanup();
     const std::string token = a.is_null(1) ? "" : a.text(1);
     if (token.empty()) {
-      const std::string issued = pending_.issue_short([this, paths] { return run_cleanup(paths); });
+      const std::string issued = pending_.issue_short([this, paths] { return run_cleanup(paths); }, "cleanup_files");
       const std::size_t count = paths.size();
       return Json{{"needs_confirm", true},
                   {"token", issued},
@@ -73,8 +73,8 @@ void AgentAPI::add_cleanup_methods() {
                   {"msg", "Permanently delete " + std::to_string(count) +
                               " item(s)? These files cannot be recovered from the Recycle Bin."}};
     }
-    std::optional<PendingEntry> entry = pending_.take(token);
-    if (!entry || !std::holds_alternative<DeferredAction>(*entry))
+    std::optional<PendingEntry> entry = pending_.take_own(token, "cleanup_files");
+    if (!entry)
       return empty_cleanup(
           {{"needs_confirm", false}, {"ok", false}, {"msg", "Confirmation expired. Reselect the items and try again."}});
     try {
@@ -110,6 +110,7 @@ void AgentAPI::add_cleanup_methods() {
   });
 
   methods_.add("open_in_explorer", {{"path", std::nullopt}}, [this](const MethodArgs& a) {
+    if (has_nul(a.text(0))) return Json{{"ok", false}, {"error", NUL_IN_PATH}};
     std::error_code ec;
     const fs::path p = fs::path(a.text(0)).lexically_normal();
     platform::LaunchResult r;
@@ -137,8 +138,10 @@ void AgentAPI::add_cleanup_methods() {
     const auto folders = tools_->browsers.existing_cache_folders(*browser);
     if (folders.empty()) return Json{{"ok", false}, {"msg", "No cache directory found."}};
     const std::string token = a.is_null(1) ? "" : a.text(1);
+    // Only a token this method issued is taken; any other is left for its own action and the
+    // question is asked again.
     std::optional<PendingEntry> entry;
-    if (!token.empty() && pending_.contains(token)) entry = pending_.take(token);
+    if (!token.empty()) entry = pending_.take_own(token, "clean_browser_cache");
     if (!entry) {
       CacheCleanEntry pending{"clean_cache", key, {}};
       std::int64_t size = 0;

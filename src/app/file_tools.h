@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "app/app_services.h"
 #include "files/cleanup_browser.h"
@@ -12,6 +13,10 @@
 #include "platform/trash.h"
 
 namespace tavro::app {
+
+// The system would see a path only up to a NUL, not what was checked: such a path is refused.
+inline constexpr const char* NUL_IN_PATH = "A path cannot contain a NUL character.";
+inline bool has_nul(const std::string& path) { return path.find('\0') != std::string::npos; }
 
 // The files subsystem's services the facade's cleanup, storage and guarded methods use.
 struct FileTools {

@@ -20,7 +20,7 @@ Json AgentAPI::close_app(const std::string& name, const std::string& confirm_tok
       Json r = tools_->guarded_close.close(name, windows);
       if (r.value("ok", false)) r["msg"] = "Closed " + std::to_string(windows.size()) + " windows of **" + name + "**.";
       return r;
-    });
+    }, "close_app");
     return Json{{"ok", false},
                 {"needs_confirm", true},
                 {"token", token},
@@ -32,40 +32,42 @@ Json AgentAPI::close_app(const std::string& name, const std::string& confirm_tok
   return tools_->guarded_close.close(name, match.windows);
 }
 
+Json AgentAPI::empty_recycle_bin(const std::string& confirm_token) {
+  if (!confirm_token.empty()) {
+    std::optional<PendingEntry> entry = pending_.take_own(confirm_token, "empty_recycle_bin");
+    if (!entry) return Json{{"ok", false}, {"msg", "Confirmation expired. Try again."}};
+    try {
+      return std::get<DeferredAction>(*entry)();
+    } catch (const std::exception& e) {
+      return Json{{"ok", false}, {"msg", e.what()}};
+    }
+  }
+  const Json bin = tools_->guarded_trash.get_recycle_bin();
+  if (bin["items"] == 0) return tools_->guarded_trash.empty_now();
+  const std::string issued = pending_.issue_short([this] { return tools_->guarded_trash.empty_now(); }, "empty_recycle_bin");
+  return Json{{"ok", false},
+              {"needs_confirm", true},
+              {"token", issued},
+              {"items", bin["items"]},
+              {"size_str", bin["size_str"]},
+              {"msg", "Permanently delete " + bin["items"].dump() + " item(s) (" + bin["size_str"].get<std::string>() +
+                          ") from the Recycle Bin? This cannot be undone."}};
+}
+
 void AgentAPI::add_guarded_methods() {
   methods_.add("close_app", {{"name", std::nullopt}, {"confirm_token", Json("")}}, [this](const MethodArgs& a) {
     return close_app(a.text(0), a.is_null(1) ? "" : a.text(1));
   });
   methods_.add("get_recycle_bin", {}, [this](const MethodArgs&) { return tools_->guarded_trash.get_recycle_bin(); });
-  methods_.add("empty_recycle_bin", {{"confirm_token", Json("")}}, [this](const MethodArgs& a) -> Json {
-    const std::string token = a.is_null(0) ? "" : a.text(0);
-    if (!token.empty()) {
-      std::optional<PendingEntry> entry = pending_.take(token);
-      if (!entry || !std::holds_alternative<DeferredAction>(*entry))
-        return Json{{"ok", false}, {"msg", "Confirmation expired. Try again."}};
-      try {
-        return std::get<DeferredAction>(*entry)();
-      } catch (const std::exception& e) {
-        return Json{{"ok", false}, {"msg", e.what()}};
-      }
-    }
-    const Json bin = tools_->guarded_trash.get_recycle_bin();
-    if (bin["items"] == 0) return tools_->guarded_trash.empty_now();
-    const std::string issued = pending_.issue_short([this] { return tools_->guarded_trash.empty_now(); });
-    return Json{{"ok", false},
-                {"needs_confirm", true},
-                {"token", issued},
-                {"items", bin["items"]},
-                {"size_str", bin["size_str"]},
-                {"msg", "Permanently delete " + bin["items"].dump() + " item(s) (" + bin["size_str"].get<std::string>() +
-                            ") from the Recycle Bin? This cannot be undone."}};
-  });
+  methods_.add("empty_recycle_bin", {{"confirm_token", Json("")}},
+               [this](const MethodArgs& a) { return empty_recycle_bin(a.is_null(0) ? "" : a.text(0)); });
   methods_.add("delete_to_recycle_bin", {{"path", std::nullopt}},
                [this](const MethodArgs& a) { return tools_->guarded_trash.delete_to_recycle_bin(a.text(0)); });
   methods_.add("list_recycle_bin", {}, [this](const MethodArgs&) { return tools_->guarded_trash.list_items(); });
   methods_.add("restore_from_recycle_bin", {{"trashed", std::nullopt}},
                [this](const MethodArgs& a) { return tools_->guarded_trash.restore(a.text(0)); });
   methods_.add("reveal_in_explorer", {{"path", std::nullopt}}, [this](const MethodArgs& a) -> Json {
+    if (has_nul(a.text(0))) return Json{{"ok", false}, {"msg", NUL_IN_PATH}};
     std::error_code ec;
     const fs::path p = fs::absolute(fs::path(a.text(0)), ec).lexically_normal();
     if (!fs::exists(fs::symlink_status(p, ec))) return Json{{"ok", false}, {"msg", "File no longer exists."}};

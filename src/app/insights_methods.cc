@@ -8,6 +8,7 @@
 #include "app/watches_state.h"
 #include "assistant/model_client.h"
 #include "base/error_log.h"
+#include "base/file_text.h"
 #include "base/text.h"
 #include "diagnostics/inventory.h"
 #include "diagnostics/power.h"
@@ -111,6 +112,16 @@ void AgentAPI::add_insights_methods() {
   methods_.add("get_power_plans", {}, [this](const MethodArgs&) { return power_->get_power_plans(); });
   methods_.add("set_power_plan", {{"guid", std::nullopt}}, [this](const MethodArgs& a) { return power_->set_power_plan(a.at(0)); });
   methods_.add("generate_battery_report", {}, [this](const MethodArgs&) { return power_->generate_battery_report(); });
+  // Shown the way scan reports are: in place of the page on the desktop, over the page in a
+  // browser tab (which fetches it through the server's report address).
+  methods_.add("open_battery_report", {{"name", std::nullopt}}, [this](const MethodArgs& a) -> Json {
+    auto file = power_->battery_report_file(a.at(0));
+    if (!file) return {{"ok", false}, {"msg", file.error().message}};
+    PushTarget* window = window_.load();
+    if (!window) return {{"ok", false}, {"msg", "There is no window to show the report in."}};
+    window->open_address(file_uri(*file), *file);
+    return {{"ok", true}, {"msg", "Battery report opened."}};
+  });
   methods_.add("get_battery_capacity", {}, [this](const MethodArgs&) { return power_->get_battery_capacity(); });
   methods_.add("create_restore_point", {{"description", Json("Tavro pre-maintenance")}},
                [this](const MethodArgs& a) { return power_->create_restore_point(a.at(0)); });

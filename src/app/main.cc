@@ -189,7 +189,9 @@ int run(int argc, char** argv) {
 
   auto window_closer = platform::make_x11_window_closer(os.env);
   platform::LinuxInventory inventory("/", os.env.home(), os.runner, os.clock);
-  platform::LinuxPower power("/", os.runner);
+  // Browser tests of the battery tools point the power side at a captured laptop.
+  const auto power_root = test_hooks ? os.env.get("TAVRO_TEST_POWER_ROOT") : std::nullopt;
+  platform::LinuxPower power(power_root && !power_root->empty() ? std::filesystem::path(*power_root) : "/", os.runner);
   app::AgentAPI api({os, *loaded->db, loaded->paths, linux_platform.probe(), linux_platform.autostart(),
                      linux_platform.ownership(), linux_platform.metrics(), linux_platform.process_stats(),
                      linux_platform.notifier(), linux_platform.network(), linux_platform.facts(),

@@ -66,6 +66,7 @@ Json ChatDispatcher::chat(const std::string& message, const std::string& lang) {
   if (!intent.empty()) {
     if (auto r = immediate(intent, params, message, lang)) return *r;
     if (auto r = file_handler(intent, message)) return *r;
+    if (auto r = desktop_files(intent, message, lang)) return *r;
     if (auto r = background(intent, message, lang)) return *r;
   }
   return model_fallback(message, lang);

@@ -59,6 +59,15 @@ struct TriageSeam {
   bool available() const { return triage && plain_text; }
 };
 
+// The trash and the file finders behind the guarded bridge methods.
+struct DesktopFilesSeam {
+  std::function<Json()> get_recycle_bin;  // {ok, items, size_str}
+  // Without a token: empties an empty bin at once, else asks back {needs_confirm, token, msg}.
+  std::function<Json(const std::string& confirm_token)> empty_recycle_bin;
+  std::function<Json(int min_mb)> large_files;  // {files, total_found}
+  std::function<Json(int days)> old_files;      // {files, total_found}
+};
+
 // Everything the dispatcher reads or starts, given by the application.
 struct ChatServices {
   SystemQueries& queries;
@@ -84,6 +93,7 @@ struct ChatServices {
   BriefingSeam briefing = {};
   TriageSeam triage = {};
   std::function<Json(const std::string& name)> close_app = {};  // {ok, msg}, no confirmation token
+  DesktopFilesSeam desktop_files = {};
   // Minimises the main window; false when there is none (browser mode).
   std::function<bool()> minimize_window = {};
   // "Why did my score drop?": a reply when the message asks about the change of the health
@@ -143,6 +153,10 @@ class ChatDispatcher {
   Json sys_network() const;
   Json sys_sysinfo() const;
   Json sys_env() const;
+
+  // chat_handlers_trash.cc
+  Reply desktop_files(const std::string& intent, const std::string& message, const std::string& lang);
+  Json found_files(const Json& result, const std::string& header, const std::string& none);
 
   // background_turns.cc
   Reply background(const std::string& intent, const std::string& message, const std::string& lang);

@@ -65,6 +65,33 @@ std::string shown_in_folder(std::string_view ext) {
   return "That file type (" + std::string(ext) + ") can't be opened from chat — showed it in the file manager instead.";
 }
 
+std::string recycle_bin_text(std::string_view lang, const std::string& items, const std::string& size) {
+  if (lang == "ja") return "ごみ箱: " + items + " 個の項目、" + size + "。";
+  return "Recycle Bin: " + items + " item(s), " + size + ".";
+}
+
+std::string empty_bin_question(std::string_view lang, const std::string& items, const std::string& size) {
+  if (lang == "ja") return "ごみ箱の " + items + " 個の項目（" + size + "）を完全に削除しますか？この操作は元に戻せません。";
+  return "Permanently delete " + items + " item(s) (" + size + ") from the Recycle Bin? This cannot be undone.";
+}
+
+std::string large_files_header(std::string_view lang, std::size_t total, std::size_t shown) {
+  const std::string t = std::to_string(total), n = std::to_string(shown);
+  if (lang == "ja") return "10 MB 以上のファイルが **" + t + "** 件見つかりました。大きい順に " + n + " 件:";
+  return "Found **" + t + "** file(s) of 10 MB or more. The largest " + n + ":";
+}
+
+std::string old_files_header(std::string_view lang, std::size_t total, std::size_t shown, int days) {
+  const std::string t = std::to_string(total), n = std::to_string(shown), d = std::to_string(days);
+  if (lang == "ja") return d + " 日以上変更されていないファイルが **" + t + "** 件見つかりました。大きい順に " + n + " 件:";
+  return "Found **" + t + "** file(s) not changed in " + d + " days. The largest " + n + ":";
+}
+
+std::string no_old_files(std::string_view lang, int days) {
+  if (lang == "ja") return std::to_string(days) + " 日以上変更されていないファイルは見つかりませんでした。";
+  return "No files older than " + std::to_string(days) + " days found in your home folders.";
+}
+
 std::string page_name(std::string_view page) {
   for (const auto& [id, name] : PAGE_NAMES)
     if (id == page) return std::string(name);

@@ -63,6 +63,16 @@ inline constexpr std::string_view OPENED = "Opened.";
 inline constexpr std::string_view PATH_NOT_FOUND = "Path not found.";
 std::string shown_in_folder(std::string_view ext);
 
+// The trash and the file finders; the Japanese forms are used when the chat answers in Japanese.
+inline constexpr std::string_view BIN_ALREADY_EMPTY_JA = "ごみ箱はすでに空です。";
+inline constexpr std::string_view NO_LARGE_FILES = "No files of 10 MB or more found in your home folders.";
+inline constexpr std::string_view NO_LARGE_FILES_JA = "ホームフォルダーに 10 MB 以上のファイルは見つかりませんでした。";
+std::string recycle_bin_text(std::string_view lang, const std::string& items, const std::string& size);
+std::string empty_bin_question(std::string_view lang, const std::string& items, const std::string& size);
+std::string large_files_header(std::string_view lang, std::size_t total, std::size_t shown);
+std::string old_files_header(std::string_view lang, std::size_t total, std::size_t shown, int days);
+std::string no_old_files(std::string_view lang, int days);
+
 // "overview" → "Dashboard"; an unknown page is named by itself.
 std::string page_name(std::string_view page);
 

@@ -18,7 +18,7 @@ struct IntentRow {
   std::optional<bool> no_dupes = {};  // `scan` rows: whether the duplicate search is skipped
 };
 
-inline constexpr std::size_t INTENT_ROW_COUNT = 78;
+inline constexpr std::size_t INTENT_ROW_COUNT = 82;
 extern const std::array<IntentRow, INTENT_ROW_COUNT> INTENT_TABLE;
 
 struct IntentMatch {

@@ -96,6 +96,12 @@ const std::array<IntentRow, INTENT_ROW_COUNT> INTENT_TABLE{{
     {R"(find\s+and\s+open\s+.+)", "open_file"},
     {R"((?:close|quit|exit|shutdown)\s+(?:the\s+)?.+?(?:\s+app|\s+application|\s+window)?$)", "close_app"},
     {R"((?:open|launch|start)\s+.+)", "open_app"},
+    // 79-82: the trash and files worth a second look. They come last so that no phrase an
+    // earlier row answers changes its answer; emptying is tried before the plain question.
+    {R"((?:empty|clear)\s+(?:out\s+)?(?:the\s+|my\s+)?(?:recycle\s*bin|trash(?:\s+can)?|rubbish\s+bin)|(?:ごみ箱|ゴミ箱)を空)", "empty_trash"},
+    {R"((?:recycle\s*bin|\btrash\s+(?:size|can)\b|^(?:how\s+(?:big|full|large)|size\s+of)\s+(?:is\s+)?(?:the\s+|my\s+)?trash\b|^(?:the\s+|my\s+)?trash[\s!?.]*$|ごみ箱|ゴミ箱))", "query_trash"},
+    {R"((?:largest|biggest|large|big|huge)\s+(?:file|files)\b|(?:大きい|大きな)ファイル)", "large_files"},
+    {R"((?:\bold|unused|stale)\s+(?:file|files)\b|(?:file|files)\s+(?:that\s+)?(?:i\s+)?(?:haven.?t|have\s+not|not|never)\s+(?:been\s+)?(?:used|opened|touched|modified)|古いファイル)", "old_files"},
 }};
 
 }  // namespace tavro::assistant

@@ -65,12 +65,22 @@ Json InventoryQueries::build_hardware(const platform::HardwareInventory& hw) con
 
   Json gpus = Json::array();
   if (hardware_) {
+    // Each card's output goes to the adapter with its PCI IDs; two identical adapters take the
+    // cards in order.
+    std::vector<bool> used(hw.displays.size(), false);
     for (const auto& adapter : hardware_->read_hardware_facts().adapters) {
       Json g = Json::object();
       g["name"] = or_default(adapter.name, "Unknown GPU");
       g["vram_mb"] = adapter.video_memory_bytes ? round_whole(double(*adapter.video_memory_bytes) / MiB) : 0;
-      // The current mode belongs to the display server, not to the adapter.
       g["res"] = "—";
+      for (size_t i = 0; i < hw.displays.size(); ++i) {
+        const auto& d = hw.displays[i];
+        if (used[i] || adapter.vendor_id == 0 || d.vendor_id != adapter.vendor_id || d.device_id != adapter.device_id)
+          continue;
+        used[i] = true;
+        if (d.width > 0) g["res"] = std::to_string(d.width) + "\u00D7" + (d.height > 0 ? std::to_string(d.height) : "?");
+        break;
+      }
       gpus.push_back(std::move(g));
     }
   }
@@ -133,7 +143,7 @@ Json InventoryQueries::get_installed_software(const Json& days_arg) const {
     if (p.name.empty()) continue;
     if (list.size() >= 50) break;
     list.push_back({{"name", p.name}, {"date", p.date}, {"publisher", p.publisher}, {"version", p.version},
-                    {"size_kb", p.size_kb}});
+                    {"size_kb", p.size_kb}, {"source", p.source.empty() ? "dpkg" : p.source}});
   }
   return {{"ok", true}, {"items", list}, {"days", days_arg}};
 }

@@ -71,6 +71,20 @@ Json PowerTools::generate_battery_report() const {
   return {{"ok", true}, {"path", path.string()}, {"msg", "Battery report saved."}};
 }
 
+Result<fs::path> PowerTools::battery_report_file(const Json& name_arg) const {
+  const std::string name = name_arg.is_string() ? name_arg.get<std::string>() : "";
+  const bool plain = name.starts_with("battery-report-") && name.ends_with(".html") && name.size() <= 80 &&
+                     name.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos && name.find("..") == std::string::npos;
+  if (!plain) return fail("Not a battery report name.");
+  std::error_code ec;
+  if (fs::symlink_status(battery_dir_, ec).type() != fs::file_type::directory) return fail("No battery report has been written yet.");
+  const fs::path file = battery_dir_ / name;
+  const fs::file_type type = fs::symlink_status(file, ec).type();
+  if (type == fs::file_type::not_found) return fail("The battery report " + name + " is no longer in its folder.");
+  if (type != fs::file_type::regular) return fail("The battery report " + name + " is not a regular file.");
+  return file;
+}
+
 Json PowerTools::create_restore_point(const Json&) const {
   // There are no system restore points here. A snapshot tool, where installed, needs the
   // administrator, so it is named rather than run behind the user's back.

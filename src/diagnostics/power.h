@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/json.h"
+#include "base/result.h"
 #include "platform/clock.h"
 #include "platform/inventory_power.h"
 
@@ -21,6 +22,10 @@ class PowerTools {
   Json set_power_plan(const Json& guid);
   Json get_battery_capacity() const;
   Json generate_battery_report() const;
+  // A battery report of ours by its file name: a plain "battery-report-….html" name of a regular
+  // file directly inside the battery folder. The name is checked before the folder is looked
+  // at, and a link is refused rather than followed.
+  Result<std::filesystem::path> battery_report_file(const Json& name) const;
   Json create_restore_point(const Json& description) const;
   Json list_restore_points() const;
 

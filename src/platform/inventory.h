@@ -42,6 +42,15 @@ struct MachineDescription {
   std::string maker, model, domain, bios_maker;
 };
 
+// The preferred mode of the first connected output of a graphics card, as the kernel's DRM
+// sysfs tells it without a display server. The card's PCI IDs tie it to its adapter.
+struct CardDisplay {
+  std::uint16_t vendor_id = 0;
+  std::uint16_t device_id = 0;
+  int width = 0;
+  int height = 0;
+};
+
 struct HardwareInventory {
   CpuDescription cpu;
   std::int64_t total_memory_bytes = 0;
@@ -49,6 +58,7 @@ struct HardwareInventory {
   std::vector<DiskDrive> disks;
   OsDescription os;
   MachineDescription machine;
+  std::vector<CardDisplay> displays;  // in card order; cards with no connected output are left out
 };
 
 // A timer of systemd or a line of a crontab that the distribution did not ship.
@@ -61,6 +71,7 @@ struct InstalledPackage {
   std::string date;  // YYYYMMDD of its installation
   std::string publisher, version;
   std::int64_t size_kb = 0;
+  std::string source;  // "dpkg", "flatpak" or "snap"
 };
 
 struct UpdateState {
@@ -91,7 +102,7 @@ class InventorySource {
   virtual ~InventorySource() = default;
   virtual Result<HardwareInventory> read_hardware() const = 0;
   virtual Result<std::vector<ScheduledTask>> scheduled_tasks() const = 0;
-  // Packages installed at or after the cut-off, newest first.
+  // Packages (dpkg, Flatpak applications, snaps) installed at or after the cut-off, newest first.
   virtual Result<std::vector<InstalledPackage>> installed_since(std::chrono::system_clock::time_point cutoff) const = 0;
   virtual Result<UpdateState> update_state() const = 0;
   // Newest first.

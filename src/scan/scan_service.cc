@@ -135,8 +135,11 @@ void ScanService::complete_job(const ScanRecord& record, bool with_dupes, std::c
   const std::string html = hooks_.render_report ? hooks_.render_report(record) : std::string();
   std::error_code ec;
   fs::create_directories(reports_dir_, ec);
-  const fs::path report =
-      reports_dir_ / ("report-" + format_compact_stamp(platform_.clock.local_now()) + ".html");
+  // Two scans can end within one second: the later report gets a number after the time rather
+  // than writing over the earlier one (scans never run side by side, in one process or several).
+  const std::string stem = "report-" + format_compact_stamp(platform_.clock.local_now());
+  fs::path report = reports_dir_ / (stem + ".html");
+  for (int n = 2; fs::exists(fs::symlink_status(report, ec)); ++n) report = reports_dir_ / (stem + "-" + std::to_string(n) + ".html");
   {
     platform::make_private_file(report, true);  // reports are for the user alone (0600)
     std::ofstream out(report, std::ios::binary | std::ios::trunc);
@@ -148,6 +151,8 @@ void ScanService::complete_job(const ScanRecord& record, bool with_dupes, std::c
   const int score = score_for_issues(record.issues);
   OrderedJson data = to_json(record);
   data["score"] = score;
+  // The page tells a quick scan from a full one that found no copies by this.
+  data["dupes_searched"] = with_dupes;
   const auto duration_ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
   if (auto done = db_.complete_scan(id, score, record.issues, summary_line(record), data, report.string(), duration_ms);

@@ -119,6 +119,43 @@ TEST_F(CleanupMethods, BrowserCacheChecksRunOnBothCalls) {
   EXPECT_TRUE(fs::exists(home() / ".cache/microsoft-edge/Default/Cache/e"));
 }
 
+// A method's second call takes only the tokens it issued itself: a token of another action is
+// neither run nor spent there and still confirms its own action afterwards.
+TEST_F(CleanupMethods, TokensConfirmOnlyTheActionThatIssuedThem) {
+  fakes::write_text_file(home() / ".cache/google-chrome/Default/Cache/data_1", std::string(30, 'c'));
+  const fs::path temp = cache_file("wheel.tmp");
+  fakes::write_text_file(home() / "trash-me.txt", "t");
+  call("delete_to_recycle_bin", Json::array({(home() / "trash-me.txt").string()}));
+
+  const std::string cleanup = call("cleanup_files", Json::array({Json::array({temp.string()})}))["token"];
+  const std::string bin = call("empty_recycle_bin", Json::array())["token"];
+  const std::string cache = call("clean_browser_cache", Json::array({"chrome"}))["token"];
+
+  // The cache cleaner asks again for a foreign token and clears nothing.
+  for (const std::string& foreign : {cleanup, bin}) {
+    const Json r = call("clean_browser_cache", Json::array({"chrome", foreign}));
+    EXPECT_EQ(r["needs_confirm"], true) << foreign;
+    EXPECT_NE(r["token"], foreign);
+  }
+  EXPECT_TRUE(fs::exists(home() / ".cache/google-chrome/Default/Cache/data_1"));
+  // The file cleanup and the trash refuse foreign tokens as expired and run nothing.
+  EXPECT_EQ(call("cleanup_files", Json::array({Json::array({temp.string()}), bin}))["msg"],
+            "Confirmation expired. Reselect the items and try again.");
+  EXPECT_EQ(call("cleanup_files", Json::array({Json::array({temp.string()}), cache}))["ok"], false);
+  EXPECT_EQ(call("empty_recycle_bin", Json::array({cleanup}))["msg"], "Confirmation expired. Try again.");
+  EXPECT_EQ(call("get_recycle_bin", Json::array())["items"], 1);
+  EXPECT_TRUE(fs::exists(temp));
+  for (const std::string& t : {cleanup, bin, cache}) EXPECT_TRUE(api->pending_confirmations().contains(t)) << t;
+
+  // Each still confirms its own action.
+  EXPECT_EQ(call("clean_browser_cache", Json::array({"chrome", cache}))["msg"], "Cleared 1 cache entries for chrome.");
+  EXPECT_FALSE(fs::exists(home() / ".cache/google-chrome/Default/Cache/data_1"));
+  EXPECT_EQ(call("empty_recycle_bin", Json::array({bin}))["msg"], "Recycle Bin emptied.");
+  const Json cleaned = call("cleanup_files", Json::array({Json::array({temp.string()}), cleanup}));
+  EXPECT_EQ(cleaned["totalFreed"], 10);
+  EXPECT_FALSE(fs::exists(temp));
+}
+
 TEST_F(CleanupMethods, EmptyFoldersOnlyAndNeverRoots) {
   fs::create_directories(home() / "Projects/empty");
   fakes::write_text_file(home() / "Projects/hidden-only/.keep", "");

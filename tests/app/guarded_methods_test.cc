@@ -62,6 +62,44 @@ TEST_F(GuardedMethods, EmptyingAsksFirstUnlessTheBinIsEmpty) {
   EXPECT_EQ(call("empty_recycle_bin", Json::array({ask["token"]}))["msg"], "Confirmation expired. Try again.");
 }
 
+// Both file-manager actions hand the desktop's opener the place that was checked, and only that.
+TEST_F(GuardedMethods, ExplorerActionsOpenTheCheckedPlaceOrRefuse) {
+  fakes::write_text_file(home() / "Documents/report.pdf", "r");
+  const fs::path docs = home() / "Documents";
+  const std::string nul = (docs / "report.pdf").string() + std::string(1, '\0') + "/etc/shadow";
+
+  // Refusals: nothing reaches the opener.
+  EXPECT_EQ(call("open_in_explorer", Json::array({(home() / "no/such.txt").string()})),
+            Json::parse(R"({"ok":false,"error":"Path not found"})"));
+  EXPECT_EQ(call("open_in_explorer", Json::array({nul})),
+            (Json{{"ok", false}, {"error", "A path cannot contain a NUL character."}}));
+  EXPECT_EQ(call("reveal_in_explorer", Json::array({(docs / "gone.txt").string()})),
+            Json::parse(R"({"ok":false,"msg":"File no longer exists."})"));
+  EXPECT_EQ(call("reveal_in_explorer", Json::array({nul})),
+            (Json{{"ok", false}, {"msg", "A path cannot contain a NUL character."}}));
+  EXPECT_TRUE(launch.uris.empty());
+  EXPECT_TRUE(launch.shown.empty());
+
+  // A folder is opened, a file shown selected in its folder, a missing file's folder opened.
+  EXPECT_EQ(call("open_in_explorer", Json::array({docs.string() + "/./"})), Json::parse(R"({"ok":true})"));
+  EXPECT_EQ(call("open_in_explorer", Json::array({(docs / "report.pdf").string()})), Json::parse(R"({"ok":true})"));
+  EXPECT_EQ(call("open_in_explorer", Json::array({(docs / "gone.txt").string()})), Json::parse(R"({"ok":true})"));
+  EXPECT_EQ(launch.uris, (std::vector<std::string>{file_uri(docs / ""), file_uri(docs)}));
+  EXPECT_EQ(launch.shown, (std::vector<fs::path>{docs / "report.pdf"}));
+
+  const Json revealed = call("reveal_in_explorer", Json::array({(docs / "../Documents/report.pdf").string()}));
+  EXPECT_EQ(revealed, Json::parse(R"({"ok":true,"msg":"Opened in Explorer."})"));
+  ASSERT_EQ(launch.shown.size(), 2u);
+  EXPECT_EQ(launch.shown[1], docs / "report.pdf");
+
+  // The opener's failure is the answer, not a success.
+  launch.failures[(docs / "report.pdf").string()] = {false, "no file manager is installed"};
+  EXPECT_EQ(call("reveal_in_explorer", Json::array({(docs / "report.pdf").string()})),
+            Json::parse(R"({"ok":false,"msg":"no file manager is installed"})"));
+  EXPECT_EQ(call("open_in_explorer", Json::array({(docs / "report.pdf").string()})),
+            Json::parse(R"({"ok":false,"error":"no file manager is installed"})"));
+}
+
 TEST_F(GuardedMethods, CloseAppWithoutAWindowSystemSaysSo) {
   EXPECT_EQ(call("close_app", Json::array({"teams"}))["msg"],
             "**teams** is a protected process — it cannot be closed from here.");

@@ -1,10 +1,14 @@
 // The insights methods through the bridge, and what binding the window starts.
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <sqlite3.h>
 
+#include <fstream>
 #include <thread>
 
+#include "app/browser_server.h"
 #include "app_fixture.h"
+#include "base/file_text.h"
 #include "fake_watch_timer.h"
 #include "app/watches_state.h"
 #include "scan/scan_service.h"
@@ -30,6 +34,46 @@ TEST(InsightsMethods, AnswerTheirNotAvailableShapesWithoutSources) {
   EXPECT_TRUE(f.api->call("get_ai_summary", Json::array({Json::array(), "en"})).value.is_null());
   EXPECT_TRUE(f.api->call("get_ai_summary", Json::array({Json::array({Json{{"en", "x"}}})})).value.is_null());
   EXPECT_EQ(f.api->call("capture_metrics_snapshot", Json::array({"before"})).value["snapshot"]["label"], "before");
+}
+
+TEST(InsightsMethods, ABatteryReportOpensInTheWindowOrOverTheBrowserPage) {
+  struct Opened final : PushTarget {
+    std::vector<std::string> addresses;
+    void push(std::string_view, const std::optional<Json>&) override {}
+    void open_address(const std::string& uri, const std::filesystem::path&) override { addresses.push_back(uri); }
+  } window;
+  AppFixture f;
+  const auto folder = f.paths.reports / "battery";
+  std::filesystem::create_directories(folder);
+  const std::string name = "battery-report-20260314-092653.html";
+  std::ofstream(folder / name) << "<html>battery body</html>";
+  std::ofstream(f.paths.reports / "battery-report-20260101-000000.html") << "not in its folder";
+  std::filesystem::create_symlink(f.paths.database, folder / "battery-report-20260102-000000.html");
+
+  EXPECT_EQ(f.api->call("open_battery_report", {name}).value["ok"], false) << "no window to show it in";
+  f.api->set_window(&window);
+  EXPECT_EQ(f.api->call("open_battery_report", {name}).value["ok"], true);
+  for (const char* bad : {"../battery-report-20260101-000000.html", "battery-report-20260102-000000.html",
+                          "battery-report-20260101-000000.html"})
+    EXPECT_EQ(f.api->call("open_battery_report", {bad}).value["ok"], false) << bad;
+  EXPECT_EQ(window.addresses, std::vector<std::string>{file_uri(folder / name)});
+  f.api->set_window(nullptr);
+
+  // A browser tab fetches it from its own folder, as it does a scan report.
+  BrowserServer server(*f.api, f.os.random, "<main/>", "<hud/>");
+  ASSERT_TRUE(server.start({0, false}));
+  httplib::Client c("127.0.0.1", server.port());
+  const httplib::Headers auth = {{"X-Tavro-Token", server.token()}};
+  auto ok = c.Get("/api/report?name=" + name, auth);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->status, 200);
+  EXPECT_EQ(ok->body, "<html>battery body</html>");
+  for (const char* bad : {"battery-report-20260101-000000.html", "battery-report-20260102-000000.html",
+                          "battery-report-..%2F..%2Fdata%2Fdovrakel.db.html"}) {
+    auto r = c.Get(std::string("/api/report?name=") + bad, auth);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 404) << bad;
+  }
 }
 
 TEST(InsightsMethods, RunScheduleNowRunsTheJobsAndRecordsTheTime) {

@@ -36,6 +36,12 @@ TEST(InventoryLinux, DesktopHardware) {
   EXPECT_EQ(hw->machine.maker, "Micro-Star International Co., Ltd.");
   EXPECT_EQ(hw->machine.bios_maker, "American Megatrends International, LLC.");
   EXPECT_EQ(hw->machine.domain, "");  // "(none)"
+  // DP-1 is switched off and HDMI has nothing plugged in: DP-2's preferred mode counts.
+  ASSERT_EQ(hw->displays.size(), 1u);
+  EXPECT_EQ(hw->displays[0].vendor_id, 0x1002);
+  EXPECT_EQ(hw->displays[0].device_id, 0x73bf);
+  EXPECT_EQ(hw->displays[0].width, 2560);
+  EXPECT_EQ(hw->displays[0].height, 1440);
   ASSERT_FALSE(m.runner.calls.empty());
   EXPECT_EQ(m.runner.calls[0].args[0], "lsblk");
   EXPECT_TRUE(m.runner.calls[0].options.timeout.has_value());
@@ -130,7 +136,8 @@ TEST(InventoryLinux, TimersAndCronNotShippedByTheDistribution) {
 }
 
 TEST(InventoryLinux, RecentlyInstalledPackages) {
-  FixtureMachine m("desktop");
+  fakes::TempDir copy;  // its snap was deployed long ago
+  FixtureMachine m("desktop", copy);
   auto items = m.inventory.installed_since(sys_days{year{2026} / 2 / 1});
   ASSERT_TRUE(items) << items.error().message;
   ASSERT_EQ(items->size(), 3u);  // gimp was removed again; libc6 and the upgrade are older or no installs
@@ -141,10 +148,16 @@ TEST(InventoryLinux, RecentlyInstalledPackages) {
   EXPECT_EQ((*items)[1].size_kb, 245770);
   EXPECT_EQ((*items)[2].name, "htop");
   EXPECT_EQ((*items)[2].version, "3.2.2-2");
-  // The rotated log counts too.
+  // The rotated logs count too, the gzipped ones included; the last one is cut short and gives
+  // what could be read.
   items = m.inventory.installed_since(sys_days{year{2025} / 1 / 1});
   ASSERT_TRUE(items);
-  EXPECT_EQ(items->back().name, "libc6");
+  ASSERT_EQ(items->size(), 6u);
+  EXPECT_EQ((*items)[3].name, "libc6");
+  EXPECT_EQ((*items)[4].name, "vim");
+  EXPECT_EQ((*items)[4].date, "20250814");
+  EXPECT_EQ((*items)[5].name, "curl");
+  EXPECT_EQ((*items)[5].source, "dpkg");
 }
 
 TEST(InventoryLinux, UpdateState) {

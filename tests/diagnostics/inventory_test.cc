@@ -89,7 +89,7 @@ TEST(InventoryQueries, ListsAreCutAndDaysIsAWholeNumber) {
   FakeInventory s;
   std::vector<platform::ScheduledTask> tasks(60, platform::ScheduledTask{"t", "/p", "Ready", "x", "user"});
   s.tasks = tasks;
-  std::vector<platform::InstalledPackage> packages(55, platform::InstalledPackage{"pkg", "20260301", "me", "1", 3});
+  std::vector<platform::InstalledPackage> packages(55, platform::InstalledPackage{"pkg", "20260301", "me", "1", 3, "dpkg"});
   packages[0].name = "";
   s.packages = packages;
   s.boots = std::vector<platform::BootDuration>(12, platform::BootDuration{"2026-03-14 09:00", 12000});

@@ -15,6 +15,8 @@
 namespace tavro::diagnostics::testing {
 namespace {
 
+namespace fs = std::filesystem;
+
 TEST(PowerTools, ProfilesRoundTripByName) {
   FakePower source;
   source.profiles = std::vector<platform::PowerProfile>{{"power-saver", false}, {"balanced", true}, {"performance", false}};
@@ -64,6 +66,42 @@ TEST(PowerTools, BatteryWearReportAndRestorePoints) {
   EXPECT_EQ(tools.create_restore_point("x")["ok"], false);
   source.tool = "Snapper";
   EXPECT_NE(tools.create_restore_point("x")["msg"].get<std::string>().find("Snapper"), std::string::npos);
+}
+
+TEST(PowerTools, OnlyABatteryReportOfOursIsOpened) {
+  FakePower source;
+  fakes::FakeClock clock;
+  fakes::TempDir dir;
+  const fs::path folder = dir.path() / "reports" / "battery";
+  PowerTools tools(source, clock, folder);
+  EXPECT_FALSE(tools.battery_report_file(Json("battery-report-20260314-092653.html"))) << "no folder yet";
+  fs::create_directories(folder);
+  std::ofstream(folder / "battery-report-20260314-092653.html") << "<html></html>";
+  std::ofstream(dir.path() / "reports" / "battery-report-elsewhere.html") << "x";
+  std::ofstream(dir.path() / "secret.txt") << "x";
+  fs::create_symlink(dir.path() / "secret.txt", folder / "battery-report-link.html");
+  fs::create_directory(folder / "battery-report-folder.html");
+  auto opened = tools.battery_report_file(Json("battery-report-20260314-092653.html"));
+  ASSERT_TRUE(opened) << opened.error().message;
+  EXPECT_EQ(*opened, folder / "battery-report-20260314-092653.html");
+  const struct {
+    Json name;
+    const char* why;
+  } refused[] = {
+      {Json("../battery-report-elsewhere.html"), "a way out of the folder"},
+      {Json("battery-report-x/../battery-report-20260314-092653.html"), "a slash"},
+      {Json("battery-report-\\x.html"), "a backslash"},
+      {Json(std::string("battery-report-20260314-092653.html\0.html", 41)), "a NUL that would hide the rest"},
+      {Json("battery-report-link.html"), "a link, even to a file"},
+      {Json("battery-report-folder.html"), "a folder"},
+      {Json("battery-report-20991231-000000.html"), "a missing file"},
+      {Json("report-20260314-092653.html"), "a scan report's name"},
+      {Json(folder.string() + "/battery-report-20260314-092653.html"), "a whole path"},
+      {Json(12), "no text"},
+  };
+  for (const auto& c : refused) EXPECT_FALSE(tools.battery_report_file(c.name)) << c.why;
+  EXPECT_NE(tools.battery_report_file(Json("battery-report-20991231-000000.html")).error().message.find("no longer"),
+            std::string::npos);
 }
 
 TEST(Snapshots, KeepTheNewestTwentyAndCompareByLabel) {

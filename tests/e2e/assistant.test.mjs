@@ -1,5 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
+import { mkdir, readdir, writeFile } from 'node:fs/promises';
+import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startBackend } from './support/backend.mjs';
 import { launchBrowser, openPage, screenshot as save } from './support/browser.mjs';
@@ -297,6 +299,57 @@ describe('the assistant section', () => {
       assert.equal(await scan.locator('.md').textContent(), 'Starting quick scan…');
       await scan.locator('[data-link="overview"]').click();
       await waitForText(page, '#page-title', 'Dashboard');
+      assert.deepEqual(problems.errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('asks before emptying the trash: cancel keeps it, confirm empties it', async () => {
+    // Two files in the trash of the test's own home, as a file manager leaves them.
+    const trash = join(env.backend.dirs.xdgData, 'Trash');
+    await mkdir(join(trash, 'files'), { recursive: true });
+    await mkdir(join(trash, 'info'), { recursive: true });
+    for (const name of ['old-notes.txt', 'draft.txt']) {
+      await writeFile(join(trash, 'files', name), 'x'.repeat(4096));
+      await writeFile(join(trash, 'info', `${name}.trashinfo`),
+        `[Trash Info]\nPath=${join(env.backend.dirs.home, name)}\nDeletionDate=2026-12-01T10:00:00\n`);
+    }
+    const { page, context, problems, calls } = await openAssistant(env, { colorScheme: 'light' });
+    try {
+      await waitForText(page, '#chat-log', GREETING_EN);
+      const question = await ask(page, 'empty the recycle bin');
+      assert.equal(await question.locator('.md').textContent(),
+        'Permanently delete 2 item(s) (0.0 MB) from the Recycle Bin? This cannot be undone.');
+      assert.equal(await question.locator('.confirm-yes').textContent(), 'Empty the Recycle Bin');
+      assert.equal(await question.locator('.confirm-no').textContent(), 'Cancel');
+      assert.equal(calls.count('empty_recycle_bin'), 0, 'the phrase alone calls nothing from the page');
+      await screenshot(page, 'assistant-trash-light');
+
+      // Cancel closes the question and deletes nothing.
+      await question.locator('.confirm-no').click();
+      await page.waitForSelector('#chat-log .reply-confirm[data-state="cancelled"]');
+      assert.equal(await question.locator('.confirm-yes').isDisabled(), true);
+      assert.deepEqual((await readdir(join(trash, 'files'))).sort(), ['draft.txt', 'old-notes.txt']);
+
+      await page.click('#chat-lang [data-lang="ja"]');
+      await waitForText(page, '#chat-log', GREETING_JA);
+      await ask(page, 'ごみ箱を空にして');
+      // The question stays where it is while the outcome comes below it.
+      const ja = page.locator(`#chat-log .msg[data-id="${await replies(page).last().getAttribute('data-id')}"] .reply`);
+      assert.equal(await ja.locator('.md').textContent(),
+        'ごみ箱の 2 個の項目（0.0 MB）を完全に削除しますか？この操作は元に戻せません。');
+      // The buttons speak the page's language, the reply the chat's.
+      assert.equal(await ja.locator('.confirm-yes').textContent(), 'Empty the Recycle Bin');
+      const before = await replyCount(page);
+      await ja.locator('.confirm-yes').click();
+      await page.waitForFunction((n) => document.querySelectorAll('#chat-log .msg[data-role="assistant"]').length > n, before);
+      assert.equal(await lastReply(page).textContent(), 'Recycle Bin emptied.');
+      assert.equal(calls.count('empty_recycle_bin'), 1);
+      assert.equal(await ja.locator('.confirm-yes').isDisabled(), true, 'a question is answered once');
+      assert.deepEqual(await readdir(join(trash, 'files')), []);
+      assert.deepEqual(await readdir(join(trash, 'info')), []);
+      await screenshot(page, 'assistant-trash-ja-light');
       assert.deepEqual(problems.errors, []);
     } finally {
       await context.close();

@@ -104,6 +104,9 @@ describe('storage, startup and privacy', () => {
   });
 
   test('after a reload the sections show the newest completed scan of the history', async () => {
+    // Something for the stored scan to have found.
+    await mkdir(join(env.backend.dirs.xdgCache, 'pip', 'again'), { recursive: true });
+    await writeFile(join(env.backend.dirs.xdgCache, 'pip', 'again', 'pkg.whl'), Buffer.alloc(30 * KB, 6));
     assert.equal((await env.backend.call('start_scan', true)).ok, true);
     const deadline = Date.now() + 60_000;
     let entry;
@@ -112,7 +115,7 @@ describe('storage, startup and privacy', () => {
       await new Promise((r) => setTimeout(r, 200));
     }
     // A fresh page knows nothing of this session's scan: what it shows comes from the history.
-    const { page, problems, context } = await openPage(env.browser, env.backend.origin);
+    const { page, problems, context } = await openPage(env.browser, env.backend.origin, { viewport: TALL });
     await page.goto(env.backend.url);
     await waitForShell(page);
     await page.waitForSelector(`#last-scan[data-state="history"][data-scan-id="${entry.id}"]`);
@@ -120,6 +123,24 @@ describe('storage, startup and privacy', () => {
     await page.waitForSelector('#storage-dupes');
     assert.equal(await page.locator('#storage-empty').count(), 0);
     await waitForText(page, '.page-strip', 'From the scan of');
+    // The stored quick scan: what it found then, and no claim about duplicates it never looked for.
+    await waitForText(page, '#storage-findings[data-source="history"] #findings-temp', 'pip cache');
+    // The record says the scan did not search for duplicates.
+    await page.waitForSelector('#storage-dupes[data-kind="quick"]');
+    const dupes = await page.textContent('#storage-dupes');
+    assert.match(dupes, /Duplicates were not searched: the last scan was a quick scan/);
+    assert.doesNotMatch(dupes, /No duplicate files were found/);
+    await page.locator('#storage-dupes').scrollIntoViewIfNeeded();
+    await screenshot(page, 'storage-restored-dark-en');
+    await env.backend.call('save_settings', { language: 'ja' });
+    await page.reload();
+    await waitForShell(page);
+    await page.click('.sidebar .nav-item[data-page="storage"]');
+    await waitForText(page, '#storage-dupes', '重複ファイルは検索していません');
+    await waitForText(page, '#storage-findings', 'スキャン時点の一時フォルダーとキャッシュ');
+    await page.locator('#storage-dupes').scrollIntoViewIfNeeded();
+    await screenshot(page, 'storage-restored-dark-ja');
+    await env.backend.call('save_settings', { language: 'en' });
     await page.click('.sidebar .nav-item[data-page="startup"]');
     await page.waitForSelector('#startup-list');
     assert.deepEqual(problems, { errors: [], foreign: [] });

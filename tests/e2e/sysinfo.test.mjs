@@ -1,5 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
 import { openPage, screenshot } from './support/browser.mjs';
 import { useBackendAndBrowser, waitForShell, waitForText } from './support/page.mjs';
 
@@ -14,6 +15,19 @@ async function openSysinfo(env, options) {
   await waitForShell(opened.page);
   await opened.page.click('.sidebar .nav-item[data-page="sysinfo"]');
   return opened;
+}
+
+// Runs `body` on the section in Japanese and the light theme, then puts the settings back.
+async function inJapaneseLight(env, body) {
+  await env.backend.call('save_settings', { language: 'ja', theme: 'light' });
+  const { page, context, problems } = await openSysinfo(env, { colorScheme: 'light' });
+  try {
+    await body(page);
+    assert.deepEqual(problems.errors, []);
+  } finally {
+    await context.close();
+    await env.backend.call('save_settings', { language: 'en', theme: 'system' });
+  }
 }
 
 async function settled(page) {
@@ -77,18 +91,54 @@ describe('the System Info section', () => {
     }
   });
 
-  test('speaks Japanese in the light theme', async () => {
-    await env.backend.call('save_settings', { language: 'ja', theme: 'light' });
-    const { page, context, problems } = await openSysinfo(env, { colorScheme: 'light' });
-    try {
+  test('speaks Japanese in the light theme', () =>
+    inJapaneseLight(env, async (page) => {
       await settled(page);
       await waitForText(page, '#sysinfo-hardware h2', 'ハードウェア');
       await waitForText(page, '#sysinfo-snapshots h2', '前後の比較');
       await screenshot(page, 'sysinfo-light-ja');
+    }));
+});
+
+// The battery tools need a battery: the power side reads a captured laptop's /sys instead.
+describe('the battery report on a laptop', () => {
+  const laptop = fileURLToPath(new URL('../fixtures/inventory/laptop/root', import.meta.url));
+  const env = useBackendAndBrowser({ before, after }, { extraEnv: { TAVRO_TEST_POWER_ROOT: laptop } });
+
+  test('is written and opened over the page, then closed again', async () => {
+    const { page, context, problems } = await openSysinfo(env);
+    try {
+      await page.waitForSelector('#sysinfo-battery .card-body[data-state="ready"]', { timeout: 60_000 });
+      await waitForText(page, '#sysinfo-battery', '52646 mWh');
+      await page.click('#battery-report');
+      await page.waitForSelector('#battery-report-open');
+      const name = await page.textContent('#battery-report-written code');
+      assert.match(name, /^battery-report-\d{8}-\d{6}\.html$/);
+      await screenshot(page, 'sysinfo-battery-report-dark');
+      await page.click('#battery-report-open');
+      await page.waitForSelector('#report-overlay #report-frame');
+      await waitForText(page, '#report-overlay .report-name', name);
+      const frame = page.frameLocator('#report-frame');
+      await frame.locator('#sec-BAT0').waitFor();
+      assert.match(await frame.locator('body').textContent(), /Design capacity/);
+      await screenshot(page, 'sysinfo-battery-report-open');
+      await page.click('#report-back');
+      await page.waitForSelector('#report-overlay', { state: 'detached' });
+      // A name that is not one of ours is refused by the backend, with its reason.
+      const refused = await env.backend.call('open_battery_report', '../data/dovrakel.db');
+      assert.equal(refused.ok, false);
       assert.deepEqual(problems.errors, []);
+      assert.deepEqual(problems.foreign, []);
     } finally {
       await context.close();
-      await env.backend.call('save_settings', { language: 'en', theme: 'system' });
     }
   });
+
+  test('speaks Japanese in the light theme', () =>
+    inJapaneseLight(env, async (page) => {
+      await page.waitForSelector('#sysinfo-battery .card-body[data-state="ready"]', { timeout: 60_000 });
+      await page.click('#battery-report');
+      await waitForText(page, '#battery-report-open', 'レポートを開く');
+      await screenshot(page, 'sysinfo-battery-report-light-ja');
+    }));
 });

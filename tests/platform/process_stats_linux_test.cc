@@ -169,10 +169,14 @@ TEST(LinuxProcessStats, ListingsReadOnlyWhatChanged) {
   // Its run time moved: read again.
   fakes::write_text_file(proc / "10/schedstat", "9000 0 2\n");
   EXPECT_EQ(cpu_of(10), 3.0);
-  // A second thread: read every time from now on.
+  // It starts a second thread (running to do so): read every time from now on, though the main
+  // thread's run time stands still again.
   fs::create_directories(proc / "10/task/11");
+  fakes::write_text_file(proc / "10/schedstat", "9500 0 3\n");
   fakes::write_text_file(proc / "10/stat", stat_line(10, "p10", 400, 0, 5, 1, 2));
   EXPECT_EQ(cpu_of(10), 4.0);
+  fakes::write_text_file(proc / "10/stat", stat_line(10, "p10", 600, 0, 5, 1, 2));
+  EXPECT_EQ(cpu_of(10), 6.0);
 
   // A new process is found once the last pid given out has moved.
   process(30, 700, 1, "1");

@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <set>
 
 #include "scan_fixture.h"
 #include "storage/database.h"
@@ -81,6 +82,7 @@ TEST_F(ScanServiceTest, AFullScanIsRecordedReportedNotifiedAndPushed) {
   EXPECT_EQ(row["status"], "completed");
   EXPECT_EQ(row["score"], payload["score"]);
   EXPECT_EQ(Json::parse(row["data_json"].get<std::string>())["score"], payload["score"]);
+  EXPECT_EQ(Json::parse(row["data_json"].get<std::string>())["dupes_searched"], true);
   ASSERT_NE(service().last_scan_data(), nullptr);
   EXPECT_EQ((*service().last_scan_data())["score"], payload["score"]);
   ASSERT_EQ(notes_.size(), 1u);
@@ -99,10 +101,30 @@ TEST_F(ScanServiceTest, AQuickScanHasNoProgressNoDownloadsSummaryAndNotification
   };
   run(true);
   EXPECT_FALSE(summarized);
+  // The record says no copies were looked for, so a page reading it back does not claim none exist.
+  EXPECT_EQ(Json::parse(service().get_scan_detail(service().scan_id())["data_json"].get<std::string>())["dupes_searched"],
+            false);
   EXPECT_FALSE(last_arg_.contains("orgScan"));
   EXPECT_EQ(service().get_scan_progress()["pct"], 0);
   EXPECT_TRUE(notes_.empty());
   EXPECT_EQ(pushes().back(), "onScanDone");
+}
+
+TEST_F(ScanServiceTest, ScansEndingInTheSameSecondKeepTheirOwnReports) {
+  // The clock stands still: all three scans end in one second.
+  std::vector<std::string> paths;
+  for (int i = 0; i < 3; ++i) {
+    run(true);
+    paths.push_back(last_arg_["reportPath"].get<std::string>());
+  }
+  EXPECT_EQ(fs::path(paths[0]).filename(), "report-20260314-092653.html");
+  EXPECT_EQ(fs::path(paths[1]).filename(), "report-20260314-092653-2.html");
+  EXPECT_EQ(fs::path(paths[2]).filename(), "report-20260314-092653-3.html");
+  EXPECT_EQ(report_count(), 3u);
+  const Json history = service().get_history();
+  std::set<std::string> recorded;
+  for (const auto& row : history) recorded.insert(row["report_path"].get<std::string>());
+  EXPECT_EQ(recorded, std::set<std::string>(paths.begin(), paths.end()));
 }
 
 TEST_F(ScanServiceTest, OnlyOneScanRunsAtATime) {

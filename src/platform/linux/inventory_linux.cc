@@ -1,5 +1,7 @@
 #include "platform/linux/inventory_linux.h"
 
+#include <algorithm>
+#include <charconv>
 #include <system_error>
 
 #include "base/file_text.h"
@@ -78,7 +80,43 @@ Result<HardwareInventory> LinuxInventory::read_hardware() const {
   hw.machine.bios_maker = read_line("sys/class/dmi/id/bios_vendor");
   hw.machine.domain = read_line("proc/sys/kernel/domainname");
   if (hw.machine.domain == "(none)") hw.machine.domain.clear();
+  hw.displays = displays_from_drm();
   return hw;
+}
+
+std::vector<CardDisplay> LinuxInventory::displays_from_drm() const {
+  // Connectors are "card0-eDP-1", "card1-HDMI-A-1"; a card's first connected one (by name) that
+  // has modes stands for it. Without a display server this is the preferred mode, which is what
+  // the desktop uses unless the user chose another.
+  std::vector<std::string> connectors;
+  std::error_code ec;
+  for (fs::directory_iterator it(root_ / "sys/class/drm", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.starts_with("card") && name.find('-') != std::string::npos) connectors.push_back(name);
+  }
+  std::sort(connectors.begin(), connectors.end());
+  const auto hex_id = [this](const std::string& file) -> std::uint16_t {
+    std::string text = read_line(file);
+    if (text.starts_with("0x")) text.erase(0, 2);
+    unsigned value = 0;
+    const auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    return err == std::errc() && end == text.data() + text.size() && value <= 0xFFFF ? static_cast<std::uint16_t>(value) : 0;
+  };
+  std::vector<CardDisplay> displays;
+  std::vector<std::string> cards_done;
+  for (const std::string& connector : connectors) {
+    const std::string card = connector.substr(0, connector.find('-'));
+    if (std::find(cards_done.begin(), cards_done.end(), card) != cards_done.end()) continue;
+    const std::string dir = "sys/class/drm/" + connector;
+    const std::string enabled = read_line(dir + "/enabled");
+    if (read_line(dir + "/status") != "connected" || (!enabled.empty() && enabled != "enabled")) continue;
+    const auto mode = inventory::preferred_mode(read(dir + "/modes").value_or(""));
+    if (!mode) continue;
+    cards_done.push_back(card);
+    displays.push_back({hex_id("sys/class/drm/" + card + "/device/vendor"),
+                        hex_id("sys/class/drm/" + card + "/device/device"), mode->first, mode->second});
+  }
+  return displays;
 }
 
 std::vector<DiskDrive> LinuxInventory::disks_from_sysfs() const {

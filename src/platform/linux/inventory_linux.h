@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/inventory.h"
@@ -32,6 +34,13 @@ class LinuxInventory final : public InventorySource {
   // Fails with the reason when the service manager is not systemd.
   Result<void> require_systemd() const;
   std::vector<DiskDrive> disks_from_sysfs() const;
+  std::vector<CardDisplay> displays_from_drm() const;
+  // Flatpak applications and snaps deployed at or after `since` ("YYYY-MM-DD HH:MM:SS"), each
+  // with the stamp of its deployment.
+  void add_flatpaks(const std::string& since, std::vector<std::pair<std::string, InstalledPackage>>& out) const;
+  void add_snaps(const std::string& since, std::vector<std::pair<std::string, InstalledPackage>>& out) const;
+  // The local time stamp of an entry's last change (links followed); "" when it cannot be read.
+  std::string change_stamp(const std::filesystem::path& path) const;
   std::vector<DriveHealth> health_from_sysfs() const;
   std::vector<std::string> unowned(const std::vector<std::string>& paths) const;
 

@@ -1,9 +1,11 @@
 // The software side of the Linux inventory: timers and crontabs not shipped by the distribution,
-// recently installed packages.
+// recently installed packages of dpkg (Flatpak and snap are in inventory_linux_apps.cc).
 #include <algorithm>
 #include <map>
 #include <span>
 #include <system_error>
+
+#include <zlib.h>
 
 #include "base/file_text.h"
 #include "base/local_time.h"
@@ -32,6 +34,36 @@ std::string exec_start(std::string_view unit_text) {
     return std::string(line);
   }
   return "";
+}
+
+// Rotated logs are read only this far: logrotate keeps a year of monthly logs, and the software
+// list asks about the last months.
+constexpr int MAX_ROTATED_LOGS = 6;
+constexpr std::size_t MAX_LOG_BYTES = 32u << 20;
+
+// The current log, the first rotation and the compressed older ones, newest first.
+std::vector<std::string> dpkg_log_names() {
+  std::vector<std::string> names{"var/log/dpkg.log", "var/log/dpkg.log.1"};
+  for (int i = 2; i < 2 + MAX_ROTATED_LOGS; ++i) names.push_back("var/log/dpkg.log." + std::to_string(i) + ".gz");
+  return names;
+}
+
+// A gzip file's text, cut at max_bytes; a file cut short gives what could be read.
+std::optional<std::string> read_gzip(const fs::path& path, std::size_t max_bytes) {
+  gzFile file = gzopen(path.c_str(), "rb");
+  if (!file) return std::nullopt;
+  std::string text;
+  char buf[1 << 16];
+  while (text.size() < max_bytes) {
+    const int n = gzread(file, buf, sizeof buf);
+    if (n <= 0) break;
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  gzclose(file);
+  if (text.size() > max_bytes) text.resize(max_bytes);
+  // A line cut by the limit or by a damaged file is no install record.
+  if (const size_t nl = text.rfind('\n'); nl != std::string::npos) text.resize(nl + 1);
+  return text;
 }
 
 }  // namespace
@@ -125,35 +157,45 @@ Result<std::vector<ScheduledTask>> LinuxInventory::scheduled_tasks() const {
 }
 
 Result<std::vector<InstalledPackage>> LinuxInventory::installed_since(std::chrono::system_clock::time_point cutoff) const {
-  auto status = read("var/lib/dpkg/status");
-  if (!status) return fail("The package database (/var/lib/dpkg/status) is not on this machine.");
-  const auto installed = inventory::packages_from_dpkg_status(*status);
   const std::string since = format_datetime(clock_.local(cutoff));
-  // The newest install of each package still installed; rotated logs are older, so the current
-  // log is read last and wins.
+  std::vector<std::pair<std::string, InstalledPackage>> found;  // with the stamp of each install
+  add_flatpaks(since, found);
+  add_snaps(since, found);
+  auto status = read("var/lib/dpkg/status");
+  if (!status && found.empty()) return fail("The package database (/var/lib/dpkg/status) is not on this machine.");
+  const auto installed = inventory::packages_from_dpkg_status(status.value_or(""));
+  // The newest install of each package still installed. The logs are read newest first and
+  // stop at the first that ends before the cut-off, since every older one does too.
+  std::vector<std::vector<inventory::InstallEvent>> logs;
+  for (const std::string& name : dpkg_log_names()) {
+    auto text = name.ends_with(".gz") ? read_gzip(root_ / name, MAX_LOG_BYTES) : read(name);
+    if (!text) continue;
+    logs.push_back(inventory::installs_from_dpkg_log(*text));
+    if (!logs.back().empty() && logs.back().back().stamp < since) break;
+  }
   std::map<std::string, inventory::InstallEvent> latest;
-  for (const char* log : {"var/log/dpkg.log.1", "var/log/dpkg.log"}) {
-    for (auto& event : inventory::installs_from_dpkg_log(read(log).value_or(""))) {
+  for (auto log = logs.rbegin(); log != logs.rend(); ++log) {
+    for (auto& event : *log) {
       if (event.stamp < since || !installed.contains(event.name)) continue;
       latest[event.name] = event;
     }
   }
-  std::vector<InstalledPackage> items;
   for (const auto& [name, event] : latest) {
     const auto& facts = installed.at(name);
     InstalledPackage p;
     p.name = name;
+    p.source = "dpkg";
     p.date = event.stamp.substr(0, 4) + event.stamp.substr(5, 2) + event.stamp.substr(8, 2);
     std::string maker = facts.maintainer;
     if (size_t lt = maker.find('<'); lt != std::string::npos) maker = std::string(trim(maker.substr(0, lt)));
     p.publisher = maker;
     p.version = facts.version;
     p.size_kb = facts.installed_size_kb;
-    items.push_back(std::move(p));
+    found.emplace_back(event.stamp, std::move(p));
   }
-  std::stable_sort(items.begin(), items.end(), [&](const InstalledPackage& a, const InstalledPackage& b) {
-    return latest.at(a.name).stamp > latest.at(b.name).stamp;
-  });
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<InstalledPackage> items;
+  for (auto& [stamp, p] : found) items.push_back(std::move(p));
   return items;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/result.h"
@@ -74,5 +75,23 @@ std::optional<std::int64_t> boot_ms_from_systemd_analyze(std::string_view output
 std::vector<std::string> devices_from_smartctl_scan(std::string_view json_text);
 // `smartctl --json -H -i` of one device; fails when the output holds no health verdict.
 Result<DriveHealth> health_from_smartctl(std::string_view json_text);
+
+// The first line of a DRM connector's `modes` file ("1920x1080", interlaced "1920x1080i"): its
+// preferred mode as width and height; absent when the file lists none.
+std::optional<std::pair<int, int>> preferred_mode(std::string_view modes);
+
+// The value of `key` in the `[group]` of a key file (a Flatpak `metadata` file); "" when absent.
+std::string keyfile_value(std::string_view text, std::string_view group, std::string_view key);
+// From an AppStream metainfo file: the version of its first (newest) release and the developer's
+// name; "" when the file does not say.
+std::string metainfo_release_version(std::string_view xml);
+std::string metainfo_developer(std::string_view xml);
+// The remote a Flatpak deployment came from: the first text of its `deploy` record ("flathub");
+// "" when the record does not start with a plain name.
+std::string flatpak_deploy_origin(std::string_view deploy);
+// A top-level key of a snap's meta/snap.yaml, quotes removed; "" when absent.
+std::string snap_yaml_value(std::string_view yaml, std::string_view key);
+// `snap list`: the publisher of each snap by name, the store's verification marks dropped.
+std::map<std::string, std::string> publishers_from_snap_list(std::string_view output);
 
 }  // namespace tavro::platform::inventory

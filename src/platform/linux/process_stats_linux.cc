@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -112,7 +111,7 @@ LinuxProcessStats::~LinuxProcessStats() {
 }
 
 void LinuxProcessStats::close_files(Tracked& t) const {
-  for (int* fd : {&t.stat_fd, &t.sched_fd, &t.task_fd}) {
+  for (int* fd : {&t.stat_fd, &t.sched_fd}) {
     if (*fd < 0) continue;
     ::close(*fd);
     *fd = -1;
@@ -171,12 +170,9 @@ bool LinuxProcessStats::read_stat(int root, Tracked& t, std::string& buffer) con
     }
   }
   // A single-threaded process can be checked cheaply from now on.
-  if (t.threads == 1 && t.sched_fd < 0 && open_ + 2 <= max_open_) {
+  if (t.threads == 1 && t.sched_fd < 0 && open_ < max_open_) {
     t.sched_fd = open_at(root, t.pid, "schedstat");
-    t.task_fd = t.sched_fd >= 0 ? ::openat(root, (std::to_string(t.pid) + "/task").c_str(),
-                                           O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                                : -1;
-    open_ += static_cast<std::size_t>(t.sched_fd >= 0) + static_cast<std::size_t>(t.task_fd >= 0);
+    open_ += static_cast<std::size_t>(t.sched_fd >= 0);
     t.run_ns = run_time(t, buffer);
   }
   return true;
@@ -210,13 +206,14 @@ bool LinuxProcessStats::track_new(int root, int pid, Tracked& t, std::string& bu
 
 // This listing's figures of a process of the last one; false when it has ended.
 bool LinuxProcessStats::refresh(int root, Tracked& t, std::string& buffer) const {
-  if (t.threads == 1 && t.sched_fd >= 0 && t.task_fd >= 0) {
+  if (t.threads == 1 && t.sched_fd >= 0) {
     const auto run_ns = run_time(t, buffer);
     if (!run_ns) return false;  // ended
-    struct stat task {};
-    // Two links of its own and one per thread: still one thread, and it has not run since.
-    const bool alone = ::fstat(t.task_fd, &task) == 0 && task.st_nlink == 3;
-    if (alone && t.run_ns && *run_ns == *t.run_ns) return true;
+    // Its one thread has not run since: it used no processor time, and it cannot have started a
+    // second thread either (only a running thread starts one), so the figures stand. A thread it
+    // started shows in the stat line read once the run time moved, and from then on that line is
+    // read every time.
+    if (t.run_ns && *run_ns == *t.run_ns) return true;
     t.run_ns = run_ns;
   }
   return read_stat(root, t, buffer);

@@ -47,7 +47,6 @@ class LinuxProcessStats final : public ProcessStats {
     int pid = 0;
     int stat_fd = -1;
     int sched_fd = -1;  // schedstat
-    int task_fd = -1;   // the folder of its threads: its link count says how many there are
     std::uint64_t threads = 0;
     std::optional<std::uint64_t> run_ns;  // of its main thread, from schedstat
     std::string cut_name;      // the name as the kernel keeps it

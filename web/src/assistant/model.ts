@@ -20,6 +20,15 @@ export interface PlanStep {
   result: string | Reply | null;
 }
 
+// A question that waits for the user: the page asks with two buttons and sends the token back
+// only on confirm. Only the actions named here are ever called.
+export const CONFIRM_ACTIONS = ['empty_recycle_bin'] as const;
+export type ConfirmAction = (typeof CONFIRM_ACTIONS)[number];
+export interface Confirm {
+  action: ConfirmAction;
+  token: string;
+}
+
 export interface Reply {
   type: ReplyType | string;
   content: string;
@@ -29,6 +38,7 @@ export interface Reply {
   items: FileItem[];
   planId: string;
   steps: PlanStep[];
+  confirm: Confirm | null;
 }
 
 const obj = (v: unknown): Record<string, unknown> =>
@@ -84,6 +94,13 @@ export function readResult(value: unknown): string | Reply | null {
   return null;
 }
 
+function readConfirm(value: unknown): Confirm | null {
+  const o = obj(value);
+  const action = CONFIRM_ACTIONS.find((a) => a === o.action);
+  const token = str(o.token);
+  return action && token ? { action, token } : null;
+}
+
 export function readReply(value: unknown): Reply {
   const o = obj(value);
   const items = Array.isArray(o.items) ? o.items.map(readItem).filter((i): i is FileItem => i !== null) : [];
@@ -97,6 +114,7 @@ export function readReply(value: unknown): Reply {
     items,
     planId: str(o.plan_id),
     steps,
+    confirm: readConfirm(o.confirm),
   };
 }
 

@@ -19,7 +19,11 @@ export interface ReplyEntry {
   reply: Reply;
   // The file list can still be opened by ordinal: it is the dispatcher's last list.
   live: boolean;
+  // A reply that asks for confirmation: whether it is still open, being confirmed, or answered.
+  confirmState?: ConfirmState;
 }
+
+export type ConfirmState = 'open' | 'busy' | 'confirmed' | 'cancelled';
 
 export interface FailureEntry {
   id: number;
@@ -85,6 +89,7 @@ export function setArrivalHandler(handler: (reply: Reply) => void): void {
 function addReply(reply: Reply): ReplyEntry {
   if (replacesLastList(reply)) retireLists();
   const entry: ReplyEntry = { id: nextId++, role: 'assistant', reply, live: reply.type === 'file_results' };
+  if (reply.confirm) entry.confirmState = 'open';
   entries.push(entry);
   if (reply.type === 'thinking') pendingThinking.push(entry);
   if (reply.type === 'plan') mergePlan(reply);
@@ -171,6 +176,31 @@ export function send(message: string, lang: ChatLang): Promise<void> {
   entries.push({ id: nextId++, role: 'user', text: message });
   emit('entries');
   return call(message, lang);
+}
+
+// Answers a reply's question. Confirm sends the token back and shows the outcome as a new
+// reply; cancel only closes the question (its token runs out by itself).
+export async function answerConfirm(entry: ReplyEntry, confirmed: boolean): Promise<void> {
+  const confirm = entry.reply.confirm;
+  if (!confirm || entry.confirmState !== 'open') return;
+  if (!confirmed) {
+    entry.confirmState = 'cancelled';
+    emit('entries');
+    return;
+  }
+  entry.confirmState = 'busy';
+  emit('entries');
+  try {
+    const value = await AgentAPI[confirm.action](confirm.token);
+    const o = value && typeof value === 'object' ? (value as Record<string, unknown>) : {};
+    const ok = o.ok === true;
+    addReply(readReply({ type: ok ? 'info' : 'error', content: typeof o.msg === 'string' ? o.msg : '' }));
+  } catch (e) {
+    entries.push({ id: nextId++, role: 'failure', text: e instanceof Error ? e.message : String(e) });
+  } finally {
+    entry.confirmState = 'confirmed';
+    emit('entries');
+  }
 }
 
 // The greeting shown on first open and after a switch of language; the request itself is

@@ -1,6 +1,7 @@
 import { renderInline, renderMarkdown } from '../assistant/markdown';
 import { FINAL_STATUSES, formatSize, ordinalMessage, type FileItem, type PlanStep, type Reply } from '../assistant/model';
 import {
+  answerConfirm,
   conversation,
   greet,
   greetedLanguage,
@@ -75,6 +76,11 @@ const T = {
   folder: { en: 'Folder', ja: 'フォルダー' },
   file: { en: 'File', ja: 'ファイル' },
   noContent: { en: '(no text)', ja: '（テキストなし）' },
+  confirmEmpty: { en: 'Empty the Recycle Bin', ja: 'ごみ箱を空にする' },
+  cancel: { en: 'Cancel', ja: 'キャンセル' },
+  confirming: { en: 'Working…', ja: '処理中…' },
+  confirmed: { en: 'Confirmed', ja: '実行しました' },
+  cancelled: { en: 'Cancelled — nothing was deleted.', ja: 'キャンセルしました。何も削除していません。' },
 } satisfies Record<string, Text>;
 
 const STATUS: Record<string, Text> = {
@@ -375,7 +381,8 @@ function renderReply(reply: Reply, entry?: ReplyEntry): HTMLElement {
     case 'info':
     case 'data':
     case 'text':
-      return box(type, advisorVerdict(reply), content(reply), reply.action === 'cleanup' ? actionLinks(reply) : null);
+      return box(type, advisorVerdict(reply), content(reply), reply.action === 'cleanup' ? actionLinks(reply) : null,
+        entry ? confirmButtons(entry) : null);
     default:
       return box('info', content(reply));
   }
@@ -415,6 +422,32 @@ function actionLinks(reply: Reply): Child {
     );
   }
   return null;
+}
+
+const CONFIRM_LABEL: Record<string, Text> = { empty_recycle_bin: T.confirmEmpty };
+
+// The two answers to a reply's question; once answered, both stay disabled.
+function confirmButtons(entry: ReplyEntry): Child {
+  const confirm = entry.reply.confirm;
+  if (!confirm) return null;
+  const state = entry.confirmState ?? 'open';
+  const open = state === 'open';
+  return h('div', { class: 'reply-confirm', 'data-state': state },
+    h('button', {
+      type: 'button',
+      class: 'button button-small button-danger confirm-yes',
+      'data-action': confirm.action,
+      disabled: !open,
+      onclick: () => void answerConfirm(entry, true),
+    }, state === 'busy' ? h('span', { class: 'spinner spinner-small' }) : icon('check', 14), tr(state === 'busy' ? T.confirming : CONFIRM_LABEL[confirm.action] ?? T.confirmed)),
+    h('button', {
+      type: 'button',
+      class: 'button button-small confirm-no',
+      disabled: !open,
+      onclick: () => void answerConfirm(entry, false),
+    }, tr(T.cancel)),
+    state === 'cancelled' ? h('span', { class: 'muted small confirm-note' }, tr(T.cancelled)) : null,
+  );
 }
 
 function fileList(items: FileItem[], live: boolean): HTMLElement {

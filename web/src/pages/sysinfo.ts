@@ -49,6 +49,8 @@ const T = {
   report: { en: 'Write battery report', ja: 'バッテリーレポートを作成' },
   reportSaved: { en: 'Battery report saved', ja: 'バッテリーレポートを保存しました' },
   reportFailed: { en: 'The battery report could not be written', ja: 'バッテリーレポートを作成できませんでした' },
+  openReport: { en: 'Open report', ja: 'レポートを開く' },
+  openFailed: { en: 'The battery report could not be opened', ja: 'バッテリーレポートを開けませんでした' },
   boostNote: {
     en: 'Programs using 1500 MB or more. Nothing is closed automatically.',
     ja: '1500 MB 以上を使用しているプログラムです。自動で閉じることはありません。',
@@ -101,7 +103,7 @@ function hardwareView(v: Obj): Child {
     [T.cpu, fmt(T.cpuValue, { name: v.cpu?.name ?? '', cores: v.cpu?.cores ?? '?', threads: v.cpu?.threads ?? '?', ghz: v.cpu?.ghz ?? '?' })],
     // Without rights to the firmware's table the modules are unknown: only the total is shown.
     [T.ram, v.ram?.slots ? fmt(T.ramValue, { gb: v.ram.total_gb ?? '?', slots: v.ram.slots, type: v.ram.type ?? '' }) : `${v.ram?.total_gb ?? '?'} GB`],
-    [T.gpu, gpus.length ? gpus.map((g) => `${g.name}${g.vram_mb ? ` · ${g.vram_mb} MB` : ''}`).join(' / ') : tr(T.none)],
+    [T.gpu, gpus.length ? gpus.map((g) => `${g.name}${g.vram_mb ? ` · ${g.vram_mb} MB` : ''}${g.res && g.res !== '—' ? ` · ${g.res}` : ''}`).join(' / ') : tr(T.none)],
     [T.disks, disks.length ? disks.map((d) => `${d.model} · ${d.size_gb} GB · ${d.type}`).join(' / ') : tr(T.none)],
     [T.os, [v.os?.caption, v.os?.build].filter(Boolean).join(' · ')],
     [T.uptime, v.os?.uptime || '—'],
@@ -174,25 +176,52 @@ function batteryView(v: Obj): Child[] {
       ...(v.cycle_count !== undefined ? ([[T.cycles, String(v.cycle_count)]] as Array<[Text, Child]>) : []),
     ]),
     h('div', { class: 'bar', 'aria-hidden': 'true' }, h('div', { class: 'bar-fill', style: `width:${Math.max(0, Math.min(100, 100 - wear))}%` })),
-    h(
-      'button',
-      {
-        type: 'button',
-        class: 'button button-small',
-        id: 'battery-report',
-        onclick: async () => {
-          try {
-            const r = await call('generate_battery_report');
-            if (r.ok) toast('success', tr(T.reportSaved), String(r.path));
-            else toast('error', tr(T.reportFailed), String(r.msg ?? ''));
-          } catch (e) {
-            toast('error', tr(T.reportFailed), e instanceof Error ? e.message : String(e));
-          }
-        },
-      },
-      tr(T.report),
-    ),
+    batteryReportTools(),
   ];
+}
+
+// Writing the report, then opening the one just written: on the desktop it takes the page's
+// place (with a way back), in a browser tab it is shown over the page.
+function batteryReportTools(): Child {
+  const written = h('div', { class: 'report-written', id: 'battery-report-written', hidden: true });
+  const openReport = async (name: string) => {
+    try {
+      const r = await call('open_battery_report', name);
+      if (!r.ok) toast('error', tr(T.openFailed), String(r.msg ?? ''));
+    } catch (e) {
+      toast('error', tr(T.openFailed), e instanceof Error ? e.message : String(e));
+    }
+  };
+  const write = h(
+    'button',
+    {
+      type: 'button',
+      class: 'button button-small',
+      id: 'battery-report',
+      onclick: async () => {
+        try {
+          const r = await call('generate_battery_report');
+          if (!r.ok) {
+            toast('error', tr(T.reportFailed), String(r.msg ?? ''));
+            return;
+          }
+          const path = String(r.path ?? '');
+          const name = path.slice(path.lastIndexOf('/') + 1);
+          toast('success', tr(T.reportSaved), path);
+          replaceChildren(
+            written,
+            h('code', { class: 'path', title: path }, name),
+            h('button', { type: 'button', class: 'button button-small button-primary', id: 'battery-report-open', onclick: () => openReport(name) }, tr(T.openReport)),
+          );
+          written.hidden = false;
+        } catch (e) {
+          toast('error', tr(T.reportFailed), e instanceof Error ? e.message : String(e));
+        }
+      },
+    },
+    tr(T.report),
+  );
+  return h('div', { class: 'battery-report-tools' }, write, written);
 }
 
 function bootsView(v: Obj): Child | Child[] {
@@ -225,6 +254,9 @@ function updatesView(v: Obj): Child {
   ]);
 }
 
+// Product names, the same in both languages; the distribution's own packages carry no badge.
+const SOURCE_LABEL: Record<string, string> = { flatpak: 'Flatpak', snap: 'Snap' };
+
 function softwareView(v: Obj): Child {
   const items = (v.items ?? []) as Obj[];
   if (!items.length) return h('p', { class: 'muted' }, tr(T.noSoftware));
@@ -232,7 +264,19 @@ function softwareView(v: Obj): Child {
   return h(
     'table',
     { class: 'data-table' },
-    h('tbody', null, items.map((p) => h('tr', null, h('td', null, String(p.name)), h('td', { class: 'muted' }, String(p.version)), h('td', { class: 'muted nowrap' }, date(String(p.date)))))),
+    h(
+      'tbody',
+      null,
+      items.map((p) =>
+        h(
+          'tr',
+          { 'data-source': String(p.source ?? 'dpkg') },
+          h('td', null, String(p.name), SOURCE_LABEL[p.source] ? h('span', { class: 'badge badge-muted source-badge' }, SOURCE_LABEL[p.source]) : null),
+          h('td', { class: 'muted' }, String(p.version)),
+          h('td', { class: 'muted nowrap' }, date(String(p.date))),
+        ),
+      ),
+    ),
   );
 }
 

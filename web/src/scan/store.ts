@@ -21,6 +21,9 @@ export interface ScanState {
   // The newest completed scan of the history, for sections that show a result when this
   // session has none yet (the dashboard has its own card for it).
   restored: ScanPayload | null;
+  // What kind of scan that was: its record says whether it searched for duplicates (records of
+  // older versions do not).
+  restoredKind: ScanKind;
   outcome: Outcome;
 }
 
@@ -42,6 +45,7 @@ const state: ScanState = {
   payload: null,
   payloadKind: 'unknown',
   restored: null,
+  restoredKind: 'unknown',
   outcome: null,
 };
 
@@ -145,7 +149,10 @@ export async function restoreLastScan(): Promise<void> {
     const detail = rec(await AgentAPI.get_scan_detail(newest.id));
     const text = typeof detail.data_json === 'string' ? detail.data_json : '';
     if (!text || state.payload) return;
-    state.restored = payloadFromRecord(newest, JSON.parse(text));
+    const record = JSON.parse(text);
+    state.restored = payloadFromRecord(newest, record);
+    const searched = rec(record).dupes_searched;
+    state.restoredKind = searched === true ? 'full' : searched === false ? 'quick' : 'unknown';
     emit('state');
   } catch {
     // No history to show: the pages keep their "no scan yet" state.

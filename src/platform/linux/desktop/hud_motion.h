@@ -61,6 +61,14 @@ class Tween {
   }
   double shown() const { return shown_; }
   bool moving() const { return moving_; }
+  // Steps to `now` and says whether the screen should follow: once the move has gone half a
+  // pixel past `painted`, or has ended away from it. A slow move under a faster frame timer
+  // repaints only when it shows.
+  bool step_shows(std::int64_t now_us, double painted) {
+    const bool running = step(now_us);
+    if (shown_ == painted) return false;
+    return !running || std::abs(shown_ - painted) * px_ >= 0.5;
+  }
 
  private:
   int ms_;

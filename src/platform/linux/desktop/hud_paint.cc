@@ -152,6 +152,14 @@ bool touched(const std::vector<Rect>& clips, const Rect& r) {
   return std::any_of(clips.begin(), clips.end(), [&](const Rect& c) { return c.meets(r); });
 }
 
+// True when every clip that meets `r` lies inside `inner`.
+bool only_within(const std::vector<Rect>& clips, const Rect& r, const Rect& inner) {
+  return std::all_of(clips.begin(), clips.end(), [&](const Rect& c) {
+    return !c.meets(r) ||
+           (c.x >= inner.x && c.y >= inner.y && c.x + c.w <= inner.x + inner.w && c.y + c.h <= inner.y + inner.h);
+  });
+}
+
 constexpr double PROC_TOP = 370.6;
 constexpr double PROC_STRIDE = 24.55;
 constexpr double PROC_LINE = 17.55;
@@ -291,6 +299,13 @@ void Painter::background(cairo_t* cr) {
   text(cr, NOTE, "by CPU", 23 + procs_w + 8, 347.8, 14.85, MUTED);
 }
 
+void Painter::pill_dot(cairo_t* cr, const HudScene& s, double dot) {
+  cairo_new_path(cr);
+  cairo_arc(cr, 164.5, 21.5, 3, 0, 2 * std::numbers::pi);
+  colour(cr, s.pill_colour, dot);
+  cairo_fill(cr);
+}
+
 void Painter::pill(cairo_t* cr, const HudScene& s, double dot, bool with_text) {
   const Shaped& t = shaped(S_PILL, PILL_TEXT, s.pill_text);
   const double w = 7 + 6 + 5 + t.width + 8 + 2;
@@ -302,19 +317,15 @@ void Painter::pill(cairo_t* cr, const HudScene& s, double dot, bool with_text) {
   colour(cr, s.pill_colour, 0.35);
   cairo_set_line_width(cr, 1);
   cairo_stroke(cr);
-  cairo_new_path(cr);
-  cairo_arc(cr, 164.5, 21.5, 3, 0, 2 * std::numbers::pi);
-  colour(cr, s.pill_colour, dot);
-  cairo_fill(cr);
+  pill_dot(cr, s, dot);
   if (with_text) draw(cr, t, 172.5, 14.1, 14.85, s.pill_colour);
 }
 
+// The track and the caption are in the background image, which every repaint starts from: only
+// the arc and the figure are drawn over it (stroking the whole track again cost as much as the
+// arc, and drew its soft edges twice).
 void Painter::ring(cairo_t* cr, const HudScene& s, double shown) {
-  cairo_new_path(cr);
-  cairo_arc(cr, 61, 109.6, 30, 0, 2 * std::numbers::pi);
-  colour(cr, TRACK);
   cairo_set_line_width(cr, 6);
-  cairo_stroke(cr);
   const double share = std::clamp(shown, 0.0, 100.0) / 100;
   // A round cap would leave a dot on the track at 0 %.
   if (share > 0.0005) {
@@ -328,8 +339,6 @@ void Painter::ring(cairo_t* cr, const HudScene& s, double shown) {
   }
   const Shaped& value = shaped(S_CPU, CPU_VALUE, s.cpu_text);
   draw(cr, value, 61 - value.width / 2, 91.9, 20, s.cpu_colour);
-  const Shaped& caption = shaped(S_CPU_CAPTION, CAPTION, "CPU %");
-  draw(cr, caption, 61 - caption.width / 2, 113.9, 13.5, MUTED);
 }
 
 void Painter::spark(cairo_t* cr, const HudScene& s) {
@@ -414,7 +423,15 @@ void Painter::paint(cairo_t* cr, const std::vector<Rect>& clips, const HudScene&
   cairo_set_source_surface(cr, background_, 0, 0);
   cairo_paint(cr);
 
-  if (touched(clips, PILL)) {
+  if (touched(clips, PILL) && only_within(clips, PILL, DOT)) {
+    // The pulse repaints the dot alone, eight times a second: its square lies inside the pill,
+    // whose fill there is flat, so the pill's outline and text need not be drawn again.
+    fill_rect(cr, DOT, HEAD);
+    cairo_rectangle(cr, DOT.x, DOT.y, DOT.w, DOT.h);
+    colour(cr, s.pill_colour, 0.10);
+    cairo_fill(cr);
+    pill_dot(cr, s, shown.dot);
+  } else if (touched(clips, PILL)) {
     pill(cr, s, shown.dot, touched(clips, {171, 12, 118, 20}));
     if (drawn) (*drawn)["pill"] = s.pill_text;
   }

@@ -76,7 +76,7 @@ class Painter {
   };
   // The texts that change keep a layout each, shaped again only when their text changes.
   enum Slot : std::size_t {
-    S_PILL, S_CLOCK, S_CPU, S_CPU_CAPTION, S_GHZ, S_PEAK, S_UPTIME, S_MEMORY_LABEL, S_MEMORY, S_MEMORY_PCT,
+    S_PILL, S_CLOCK, S_CPU, S_GHZ, S_PEAK, S_UPTIME, S_MEMORY_LABEL, S_MEMORY, S_MEMORY_PCT,
     S_DISK_LABEL, S_DISK, S_DISK_PCT, S_UP, S_UP_UNIT, S_DOWN, S_DOWN_UNIT, S_NOTE, S_ROWS,
     SLOT_COUNT = S_ROWS + 3 * ROWS
   };
@@ -100,6 +100,7 @@ class Painter {
   double baseline(Font font);
   void background(cairo_t* cr);
   void pill(cairo_t* cr, const HudScene& s, double dot, bool with_text);
+  void pill_dot(cairo_t* cr, const HudScene& s, double dot);
   void ring(cairo_t* cr, const HudScene& s, double shown);
   void spark(cairo_t* cr, const HudScene& s);
   void usage(cairo_t* cr, const HudUsageRow& row, double top, double bar, Json* drawn, const char* key);

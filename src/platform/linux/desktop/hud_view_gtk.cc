@@ -255,6 +255,7 @@ class GtkHudView final : public HudView {
   hud::Tween disk_;
   std::array<hud::Tween, hud::ROWS> bars_;
   gint64 pulse_start_us_ = 0;
+  gint64 dot_at_us_ = 0;  // when the pulse last changed the dot
   guint frame_timer_ = 0;
   unsigned frame_ms_ = 0;
   guint clock_timer_ = 0;
@@ -404,28 +405,31 @@ void GtkHudView::frames() {
 // One frame: steps what moves and repaints only that. False when the rate must change.
 bool GtkHudView::frame() {
   const gint64 now = g_get_monotonic_time();
-  if (ring_.step(now) || shown_.ring != ring_.shown()) {
+  if (ring_.step_shows(now, shown_.ring)) {
     shown_.ring = ring_.shown();
     invalidate(hud::RING);
   }
-  if (memory_.step(now) || shown_.memory_bar != memory_.shown()) {
+  if (memory_.step_shows(now, shown_.memory_bar)) {
     shown_.memory_bar = memory_.shown();
     invalidate(hud::usage_bar(false));
   }
-  if (disk_.step(now) || shown_.disk_bar != disk_.shown()) {
+  if (disk_.step_shows(now, shown_.disk_bar)) {
     shown_.disk_bar = disk_.shown();
     invalidate(hud::usage_bar(true));
   }
   for (std::size_t i = 0; i < hud::ROWS; ++i) {
-    if (bars_[i].step(now) || shown_.process_bars[i] != bars_[i].shown()) {
+    if (bars_[i].step_shows(now, shown_.process_bars[i])) {
       shown_.process_bars[i] = bars_[i].shown();
       invalidate(hud::process_bar(i));
     }
   }
-  if (pulsing()) {
+  // The dot keeps its own pace while faster moves run the timer: it changes at most once per
+  // pulse frame (less a little for a timer that fires early).
+  if (pulsing() && now - dot_at_us_ >= (PULSE_FRAME_MS - 10) * 1000) {
     const double dot = std::round(hud::pulse_opacity((now - pulse_start_us_) / 1000) * 50) / 50;
     if (dot != shown_.dot) {
       shown_.dot = dot;
+      dot_at_us_ = now;
       invalidate(hud::DOT);
     }
   }
