@@ -17,7 +17,7 @@ namespace {
 // The last part of the path, lower-cased, taken from its text: cheaper than path::filename for
 // the many names a search looks at.
 std::string lower_name(const fs::path& p) {
-  const std::string text = p.string();
+  const std::string& text = p.native();
   const auto slash = text.find_last_of(static_cast<char>(fs::path::preferred_separator));
   return ascii_lower(slash == std::string::npos ? text : text.substr(slash + 1));
 }
@@ -34,9 +34,9 @@ std::vector<std::string> words_of(std::string_view text) {
   return words;
 }
 
-std::int64_t file_size_or(const fs::directory_entry& e, std::int64_t fallback) {
+std::int64_t file_size_or(const WalkFile& f, std::int64_t fallback) {
   std::error_code ec;
-  const auto size = e.file_size(ec);
+  const auto size = fs::file_size(f.path(), ec);
   return ec ? fallback : static_cast<std::int64_t>(size);
 }
 
@@ -115,7 +115,7 @@ Json SystemQueries::search_files(std::string_view query, const std::optional<std
       walks_, roots, guard_, {limits_.walk, limits_.on_folder_for_testing},
       [exts, name_matches](WalkFolder& f, WalkFindings<fs::path>& out) {
         for (const auto& file : f.files) {
-          const std::string name = lower_name(file.path());
+          const std::string name = ascii_lower(file.name());
           const bool hit = exts.empty() ? name_matches(name) : std::any_of(exts.begin(), exts.end(), [&](const auto& e) {
             return ends_with(name, e);
           });

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assistant/query_guard.h"
@@ -16,12 +17,26 @@
 
 namespace tavro::assistant {
 
+// A regular file of a walked folder. Its path is kept as text: a walk meets many files, and a
+// path object costs an allocation for every part of it.
+class WalkFile {
+ public:
+  WalkFile(std::string path, std::size_t name_at) : text_(std::move(path)), name_at_(name_at) {}
+  std::filesystem::path path() const { return text_; }
+  const std::string& text() const { return text_; }
+  std::string_view name() const { return std::string_view(text_).substr(name_at_); }
+
+ private:
+  std::string text_;
+  std::size_t name_at_;
+};
+
 // One folder as the walk sees it: its sub-folders (hidden and protected ones already removed;
 // the visitor may remove more before the walk descends) and its files, both in name order.
 struct WalkFolder {
   std::filesystem::path dir;
   std::vector<std::filesystem::path> subdirs;
-  std::vector<std::filesystem::directory_entry> files;
+  std::vector<WalkFile> files;
 };
 
 // What a walk has found so far, shared by the walking thread and the waiting caller. Once the

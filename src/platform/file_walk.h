@@ -48,4 +48,16 @@ using FolderVisit = std::function<bool(const std::filesystem::path& folder, cons
 // entered (the folder itself may be one); what cannot be listed or examined is left out.
 void walk_files(const std::filesystem::path& folder, const FileWalkOptions& options, const FolderVisit& visit);
 
+// The names of one folder's subfolders and regular files, in listing order. Their kinds come
+// from the listing (a status call only where the file system leaves a kind out), so a folder of
+// many files costs no call per file; links and entries of other kinds are left out.
+struct FolderNames {
+  std::vector<std::string> folders;
+  std::vector<std::string> files;
+};
+
+// False when the folder cannot be opened. With `follow_link` false a folder that is a link is
+// not opened either, so a folder swapped for a link after it was listed is not walked into.
+bool list_folder_names(const std::filesystem::path& folder, bool follow_link, FolderNames& out);
+
 }  // namespace tavro::platform

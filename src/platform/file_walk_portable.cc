@@ -67,6 +67,23 @@ void walk_files(const fs::path& folder, const FileWalkOptions& options, const Fo
   }
 }
 
+bool list_folder_names(const fs::path& folder, bool follow_link, FolderNames& out) {
+  std::error_code ec;
+  if (!follow_link && fs::is_symlink(fs::symlink_status(folder, ec))) return false;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return false;
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::error_code entry_ec;
+    const bool link = it->is_symlink(entry_ec);
+    if (entry_ec || link) continue;
+    const fs::file_type type = it->status(entry_ec).type();
+    if (entry_ec) continue;
+    if (type == fs::file_type::directory) out.folders.push_back(it->path().filename().string());
+    else if (type == fs::file_type::regular) out.files.push_back(it->path().filename().string());
+  }
+  return true;
+}
+
 }  // namespace tavro::platform
 
 #endif  // _WIN32

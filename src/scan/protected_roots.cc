@@ -28,11 +28,18 @@ fs::path resolve_path(const fs::path& path) {
   return resolved;
 }
 
-bool path_within(const fs::path& path, const fs::path& folder) {
-  if (folder.empty()) return false;
-  const auto [f, p] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
-  return f == folder.end();
+namespace {
+
+// Whole components are compared on the texts: "/usr2" is not inside "/usr"; everything is inside "/".
+bool text_within(const std::string& path, const std::string& folder) {
+  if (folder.empty() || path.compare(0, folder.size(), folder) != 0) return false;
+  return path.size() == folder.size() || folder.back() == fs::path::preferred_separator ||
+         path[folder.size()] == fs::path::preferred_separator;
 }
+
+}  // namespace
+
+bool path_within(const fs::path& path, const fs::path& folder) { return text_within(path.native(), folder.native()); }
 
 ProtectedRoots ProtectedRoots::for_platform(const platform::Environment& env, const platform::KnownFolders& folders) {
   std::vector<Root> roots;
@@ -55,18 +62,34 @@ ProtectedRoots ProtectedRoots::for_platform(const platform::Environment& env, co
   return ProtectedRoots(std::move(roots));
 }
 
-bool ProtectedRoots::is_protected(const fs::path& path) const {
-  if (path.empty()) return false;
-  const fs::path target = resolve_path(path);
+bool ResolvedRoots::contains(const fs::path& resolved) const {
+  const std::string& target = resolved.native();
   if (target.empty()) return false;
   for (const Root& root : roots_) {
-    if (!path_within(target, resolve_path(root.path))) continue;
-    const bool excepted = std::any_of(root.except.begin(), root.except.end(), [&](const fs::path& e) {
-      return !e.empty() && path_within(target, resolve_path(e));
-    });
+    if (!text_within(target, root.path)) continue;
+    const bool excepted = std::any_of(root.except.begin(), root.except.end(),
+                                      [&](const std::string& e) { return text_within(target, e); });
     if (!excepted) return true;
   }
   return false;
+}
+
+ResolvedRoots ProtectedRoots::resolved() const {
+  std::vector<ResolvedRoots::Root> out;
+  out.reserve(roots_.size());
+  for (const Root& root : roots_) {
+    ResolvedRoots::Root r{resolve_path(root.path).native(), {}};
+    for (const fs::path& e : root.except) {
+      if (!e.empty()) r.except.push_back(resolve_path(e).native());
+    }
+    out.push_back(std::move(r));
+  }
+  return ResolvedRoots(std::move(out));
+}
+
+bool ProtectedRoots::is_protected(const fs::path& path) const {
+  if (path.empty()) return false;
+  return resolved().contains(resolve_path(path));
 }
 
 }  // namespace tavro::scan

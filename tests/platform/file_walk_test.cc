@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <string>
@@ -127,6 +128,34 @@ TEST(FileWalk, ParallelWalksVisitInTheOrderOfTheWalkOnOneThread) {
       EXPECT_EQ(walks[0].size(), 91u);  // links and skipped folders left out
     }
   }
+}
+
+TEST(FileWalk, FolderNamesLeaveLinksAndOtherKindsOut) {
+  fakes::TempDir tmp;
+  write_bytes(tmp / "tree/file.txt", 3);
+  write_bytes(tmp / "tree/sub/inner", 3);
+  fs::create_symlink(tmp / "tree/sub", tmp / "tree/folder-link");
+  fs::create_symlink(tmp / "tree/file.txt", tmp / "tree/file-link");
+  fs::create_symlink(tmp / "nowhere", tmp / "tree/dangling");
+  fs::create_symlink(tmp / "tree", tmp / "tree-link");
+  const auto sorted = [](std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+
+  FolderNames names;
+  ASSERT_TRUE(list_folder_names(tmp / "tree", false, names));
+  EXPECT_EQ(sorted(names.folders), (std::vector<std::string>{"sub"}));
+  EXPECT_EQ(sorted(names.files), (std::vector<std::string>{"file.txt"}));
+
+  // A link is listed only when following it was asked for (a walk's own root may be one).
+  FolderNames through;
+  EXPECT_FALSE(list_folder_names(tmp / "tree-link", false, through));
+  ASSERT_TRUE(list_folder_names(tmp / "tree-link", true, through));
+  EXPECT_EQ(sorted(through.files), (std::vector<std::string>{"file.txt"}));
+  FolderNames none;
+  EXPECT_FALSE(list_folder_names(tmp / "tree/file.txt", true, none));
+  EXPECT_FALSE(list_folder_names(tmp / "missing", true, none));
 }
 
 }  // namespace

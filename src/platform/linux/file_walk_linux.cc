@@ -69,6 +69,7 @@ struct ListRules {
   const SkipEntry* skip = nullptr;  // by path, for files and folders
   const std::function<bool(std::string_view)>* skip_folder = nullptr;  // by name
   bool keep_files = true;           // else only their bytes are summed
+  bool sizes = true;                // else regular files get no status call, and size 0
 };
 
 struct Listing {
@@ -91,7 +92,7 @@ void list_folder(int fd, const fs::path& path, char* buf, const ListRules& rules
       unsigned char type = e->d_type;
       struct stat st {};
       // Folders need no status call; links are left alone on the listing's word.
-      if (type == DT_REG || type == DT_UNKNOWN) {
+      if ((type == DT_REG && rules.sizes) || type == DT_UNKNOWN) {
         if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
       }
@@ -269,6 +270,20 @@ class ParallelWalk {
 Fd open_top(const fs::path& folder) { return Fd(::open(folder.c_str(), DIR_FLAGS)); }
 
 }  // namespace
+
+bool list_folder_names(const fs::path& folder, bool follow_link, FolderNames& out) {
+  const Fd fd(::open(folder.c_str(), follow_link ? DIR_FLAGS : DIR_FLAGS | O_NOFOLLOW));
+  if (!fd) return false;
+  ListRules rules;
+  rules.sizes = false;
+  Listing listing;
+  const auto buf = std::make_unique_for_overwrite<char[]>(LISTING_BYTES);
+  list_folder(fd.get(), folder, buf.get(), rules, listing);
+  out.folders = std::move(listing.subdirs);
+  out.files.reserve(listing.files.size());
+  for (ListedFile& f : listing.files) out.files.push_back(std::move(f.name));
+  return true;
+}
 
 std::int64_t regular_files_size(const fs::path& folder, const SkipEntry& skip) {
   ListRules rules;
