@@ -32,5 +32,28 @@ TEST(HeadlessPrograms, LoadNoToolkitLibrary) {
   }
 }
 
+// Every shared library costs a small command start-up time (libsystemd alone brought seven and
+// took longer to load than a duplicate search of a Downloads folder): outside the sanitizer
+// builds the command line loads the C and C++ run-times and nothing else.
+TEST(HeadlessPrograms, TheCommandLineLoadsOnlyTheRunTimes) {
+  if (!TAVRO_CLI_ARCHIVES) GTEST_SKIP() << "this build links the shared libraries";
+  const auto run = platform::make_linux_process_runner()->run({"ldd", TAVRO_CLI}, {});
+  ASSERT_TRUE(run.has_value());
+  ASSERT_EQ(run->exit_code, 0) << run->err;
+  std::stringstream lines(run->out);
+  int listed = 0;
+  for (std::string line; std::getline(lines, line);) {
+    const auto start = line.find_first_not_of(" \t");
+    if (start == std::string::npos) continue;
+    const std::string name = line.substr(start, line.find_first_of(" \t", start) - start);
+    ++listed;
+    bool allowed = false;
+    for (const char* runtime : {"linux-vdso.so", "libstdc++.so", "libm.so", "libgcc_s.so", "libc.so", "ld-linux"})
+      allowed = allowed || name.find(runtime) != std::string::npos;
+    EXPECT_TRUE(allowed) << "tavro-cli loads " << name << ":\n" << run->out;
+  }
+  EXPECT_GE(listed, 4) << run->out;
+}
+
 }  // namespace
 }  // namespace tavro::cli

@@ -1,6 +1,5 @@
 // Crashes as the journal records them: core dumps, kernel faults, out-of-memory kills, and boots
 // that ended without an orderly shutdown.
-#include <systemd/sd-journal.h>
 
 #include <algorithm>
 #include <array>
@@ -96,11 +95,11 @@ bool ended_orderly(JournalHandle& j) {
 
 std::vector<std::string> boot_ids(JournalHandle& j) {
   std::vector<std::string> ids;
-  if (sd_journal_query_unique(j.get(), "_BOOT_ID") < 0) return ids;
+  if (j.lib().query_unique(j.get(), "_BOOT_ID") < 0) return ids;
   const void* data = nullptr;
   std::size_t size = 0;
   constexpr std::string_view prefix = "_BOOT_ID=";
-  while (sd_journal_enumerate_unique(j.get(), &data, &size) > 0) {
+  while (j.lib().enumerate_unique(j.get(), &data, &size) > 0) {
     std::string_view v(static_cast<const char*>(data), size);
     if (v.starts_with(prefix)) ids.emplace_back(v.substr(prefix.size()));
   }

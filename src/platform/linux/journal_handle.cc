@@ -1,7 +1,5 @@
 #include "platform/linux/journal_handle.h"
 
-#include <systemd/sd-journal.h>
-
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -33,6 +31,9 @@ int parse_priority(const std::optional<std::string>& text) {
 }  // namespace
 
 Result<JournalHandle> JournalHandle::open(const JournalLocation& where) {
+  std::string why;
+  const JournalLibrary* lib = journal_library(&why);
+  if (lib == nullptr) return fail("The journal could not be opened: " + why);
   sd_journal* j = nullptr;
   int r = 0;
   if (!where.files.empty()) {
@@ -41,53 +42,53 @@ Result<JournalHandle> JournalHandle::open(const JournalLocation& where) {
     std::vector<const char*> paths;
     for (const auto& n : names) paths.push_back(n.c_str());
     paths.push_back(nullptr);
-    r = sd_journal_open_files(&j, paths.data(), 0);
+    r = lib->open_files(&j, paths.data(), 0);
   } else if (!where.directory.empty()) {
-    r = sd_journal_open_directory(&j, where.directory.c_str(), 0);
+    r = lib->open_directory(&j, where.directory.c_str(), 0);
   } else {
-    r = sd_journal_open(&j, SD_JOURNAL_LOCAL_ONLY);
+    r = lib->open(&j, SD_JOURNAL_LOCAL_ONLY);
   }
   if (r < 0 || j == nullptr) return fail(std::string("The journal could not be opened: ") + std::strerror(-r));
-  sd_journal_set_data_threshold(j, DATA_THRESHOLD);
-  return JournalHandle(j);
+  lib->set_data_threshold(j, DATA_THRESHOLD);
+  return JournalHandle(lib, j);
 }
 
-JournalHandle::JournalHandle(JournalHandle&& other) noexcept : j_(std::exchange(other.j_, nullptr)) {}
+JournalHandle::JournalHandle(JournalHandle&& other) noexcept : lib_(other.lib_), j_(std::exchange(other.j_, nullptr)) {}
 
 JournalHandle::~JournalHandle() {
-  if (j_ != nullptr) sd_journal_close(j_);
+  if (j_ != nullptr) lib_->close(j_);
 }
 
 void JournalHandle::match_any(std::string_view field, std::initializer_list<std::string_view> values) {
-  sd_journal_flush_matches(j_);
+  lib_->flush_matches(j_);
   for (std::string_view v : values) match(field, v);
 }
 
 void JournalHandle::match(std::string_view field, std::string_view value) {
   const std::string term = std::string(field) + "=" + std::string(value);
-  sd_journal_add_match(j_, term.data(), term.size());
+  lib_->add_match(j_, term.data(), term.size());
 }
 
-void JournalHandle::clear_matches() { sd_journal_flush_matches(j_); }
+void JournalHandle::clear_matches() { lib_->flush_matches(j_); }
 
-bool JournalHandle::last() { return sd_journal_seek_tail(j_) >= 0 && previous(); }
+bool JournalHandle::last() { return lib_->seek_tail(j_) >= 0 && previous(); }
 
-bool JournalHandle::first() { return sd_journal_seek_head(j_) >= 0 && next(); }
+bool JournalHandle::first() { return lib_->seek_head(j_) >= 0 && next(); }
 
 bool JournalHandle::before(std::int64_t realtime_us) {
   // Seeking lands after the time; one step back is the newest entry at or before it. The caller
   // skips any later entry still met, since files interleave by their own order.
-  if (sd_journal_seek_realtime_usec(j_, static_cast<std::uint64_t>(std::max<std::int64_t>(realtime_us + 1, 0))) < 0) return false;
+  if (lib_->seek_realtime_usec(j_, static_cast<std::uint64_t>(std::max<std::int64_t>(realtime_us + 1, 0))) < 0) return false;
   return previous();
 }
 
-bool JournalHandle::previous() { return sd_journal_previous(j_) > 0; }
+bool JournalHandle::previous() { return lib_->previous(j_) > 0; }
 
-bool JournalHandle::next() { return sd_journal_next(j_) > 0; }
+bool JournalHandle::next() { return lib_->next(j_) > 0; }
 
 std::int64_t JournalHandle::time_us() const {
   std::uint64_t usec = 0;
-  if (sd_journal_get_realtime_usec(j_, &usec) < 0) return 0;
+  if (lib_->get_realtime_usec(j_, &usec) < 0) return 0;
   return static_cast<std::int64_t>(usec);
 }
 
@@ -95,7 +96,7 @@ std::optional<std::string> JournalHandle::field(std::string_view name) const {
   const std::string key(name);
   const void* data = nullptr;
   std::size_t size = 0;
-  if (sd_journal_get_data(j_, key.c_str(), &data, &size) < 0 || data == nullptr) return std::nullopt;
+  if (lib_->get_data(j_, key.c_str(), &data, &size) < 0 || data == nullptr) return std::nullopt;
   const auto* bytes = static_cast<const char*>(data);
   if (size <= key.size() || bytes[key.size()] != '=') return std::string();
   return std::string(bytes + key.size() + 1, size - key.size() - 1);

@@ -7,9 +7,8 @@
 
 #include "base/result.h"
 #include "platform/event_source.h"
+#include "platform/linux/journal_library.h"
 #include "platform/linux/journal_reader.h"
-
-struct sd_journal;
 
 namespace tavro::platform {
 
@@ -22,6 +21,8 @@ class JournalHandle {
   ~JournalHandle();
 
   sd_journal* get() const { return j_; }
+  // The journal's functions, for the calls the handle does not wrap.
+  const JournalLibrary& lib() const { return *lib_; }
   // Replaces the matches: entries where `field` has any of the values.
   void match_any(std::string_view field, std::initializer_list<std::string_view> values);
   void match(std::string_view field, std::string_view value);
@@ -41,7 +42,8 @@ class JournalHandle {
   LogEntry entry() const;
 
  private:
-  explicit JournalHandle(sd_journal* j) : j_(j) {}
+  JournalHandle(const JournalLibrary* lib, sd_journal* j) : lib_(lib), j_(j) {}
+  const JournalLibrary* lib_ = nullptr;
   sd_journal* j_ = nullptr;
 };
 

@@ -1,6 +1,5 @@
 #include "platform/linux/journal_reader.h"
 
-#include <systemd/sd-journal.h>
 
 #include <system_error>
 
@@ -42,7 +41,7 @@ LogStatus LinuxEventSource::status() const {
   auto j = JournalHandle::open(where_);
   if (!j) return {LogAccess::kUnreadable, j.error().message};
   if (!where_.files.empty() || !where_.directory.empty()) return {};
-  if (sd_journal_has_persistent_files(j->get()) > 0 || sd_journal_has_runtime_files(j->get()) > 0) return {};
+  if (j->lib().has_persistent_files(j->get()) > 0 || j->lib().has_runtime_files(j->get()) > 0) return {};
   std::error_code ec;
   const bool persistent = fs::is_directory("/var/log/journal", ec);
   const bool runtime = fs::is_directory("/run/log/journal", ec);
