@@ -87,6 +87,18 @@ describe('the Monitor section', () => {
     }
   });
 
+  // The backend's disk alert once the page shows its text in `lang`, polled until both agree.
+  async function agreeOnDiskAlert(page, lang) {
+    const deadline = Date.now() + 15_000;
+    for (;;) {
+      const alert = (await env.backend.call('get_monitor_data')).alerts.find((a) => a.type === 'disk');
+      const shown = await page.textContent('#alert-list .alert-row[data-type="disk"] .alert-text');
+      if (alert && shown === alert[lang]) return alert;
+      if (Date.now() > deadline) assert.equal(shown, alert?.[lang], 'the page shows the backend\'s disk alert');
+      await new Promise((r) => setTimeout(r, 200));
+    }
+  }
+
   test('the limits editor refuses bad values, saves good ones that survive a reload, and alerts follow them', async () => {
     const { page, context, problems, calls } = await openMonitor(env, { colorScheme: 'light' });
     try {
@@ -118,12 +130,11 @@ describe('the Monitor section', () => {
       assert.deepEqual(await env.backend.call('get_monitor_thresholds'), { cpu_pct: 95, ram_pct: 99, disk_pct: 1, battery_pct: 20 });
 
       await page.waitForSelector('#alert-list .alert-row[data-type="disk"]', { timeout: 8000 });
-      // The page shows the alert's own text in the chosen language; the disk share barely
-      // moves during a test, so the backend's text of a moment later is the same.
-      const diskAlert = (await env.backend.call('get_monitor_data')).alerts.find((a) => a.type === 'disk');
-      assert.ok(diskAlert, 'the backend raises the disk alert');
+      // The page shows the alert's own text in the chosen language. The disk is the machine's
+      // own and other work fills it while the test runs, so the page's text is compared with
+      // the backend's until a poll of each tells the same share.
+      const diskAlert = await agreeOnDiskAlert(page, 'en');
       assert.match(diskAlert.en, /\d+% full$/);
-      assert.equal(await page.textContent('#alert-list .alert-row[data-type="disk"] .alert-text'), diskAlert.en);
       assert.equal(await page.getAttribute('#alert-list .alert-row[data-type="disk"]', 'data-severity'), 'warning');
 
       // After a reload the editor shows what the backend holds.
@@ -143,8 +154,7 @@ describe('the Monitor section', () => {
       await waitForShell(page);
       await waitForText(page, '#page-title', 'モニター');
       await page.waitForSelector('#alert-list .alert-row[data-type="disk"]');
-      assert.equal(await page.textContent('#alert-list .alert-row[data-type="disk"] .alert-text'), diskAlert.ja);
-      assert.match(diskAlert.ja, /の使用率が\d+%です$/);
+      assert.match((await agreeOnDiskAlert(page, 'ja')).ja, /の使用率が\d+%です$/);
       assert.equal(await page.textContent('#show-hud'), 'HUD を表示');
       assert.equal(await page.textContent('#limits-save'), 'しきい値を保存');
       await page.waitForSelector('#core-bars .core-bar');
