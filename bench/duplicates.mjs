@@ -8,6 +8,7 @@
 // not, or when a ratio misses its target (0.5 on all processors, 1.0 pinned).
 //
 //   node bench/duplicates.mjs [build dir, default build/release]     (RUNS=7, KEEP=1 keeps the corpora)
+import { spawnSync } from 'node:child_process';
 import { createCipheriv, createHash } from 'node:crypto';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -203,6 +204,9 @@ try {
   console.log(`corpus: ${plans.length} files, ${(bytes / 1048576).toFixed(0)} MB, ${planted.length} planted groups with ${inGroups} files (${root})`);
   const cameraGroups = writeCameraCorpus(camera, seededRandom(SEED + 1));
   console.log(`camera corpus: 480 shots of three sizes sharing their first 64 KB, ${cameraGroups.length} copied (${camera})`);
+  // The files just written are still being written back to the disk; a folder of downloads is
+  // long settled. Timing begins once the writes have reached the disk (the cache stays warm).
+  spawnSync('sync', [], { stdio: 'ignore' });
 
   const okMain = compare('corpus', root, planted.map((g) => g.map((i) => join(root, nameOf.get(i)))));
   const okCamera = compare('camera corpus', camera, cameraGroups);
