@@ -76,7 +76,7 @@ TEST_F(QueryGuardLinks, AProtectedFolderReachedThroughALinkedParentIsRefused) {
 
   const auto q = make();
   EXPECT_EQ(found(q, "match", home() / "up"),
-            (std::vector<std::string>{(home() / "up/home/work/match-home.txt").string(),
+            (std::vector<std::string>{(home() / "up" / "home" / "work" / "match-home.txt").string(),
                                       (home() / "up/open/match-open.txt").string()}));
 }
 
