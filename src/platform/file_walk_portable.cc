@@ -12,6 +12,19 @@ namespace tavro::platform {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// What an entry is, as a walk sees it: links and entries whose status cannot be read count as
+// neither a folder nor a file (`none`), so every walk leaves them out alike.
+fs::file_type plain_kind(const fs::directory_entry& entry) {
+  std::error_code ec;
+  if (entry.is_symlink(ec) || ec) return fs::file_type::none;
+  const fs::file_type type = entry.status(ec).type();
+  return ec ? fs::file_type::none : type;
+}
+
+}  // namespace
+
 std::int64_t regular_files_size(const fs::path& folder, const SkipEntry& skip) {
   std::int64_t total = 0;
   std::vector<fs::path> pending{folder};
@@ -22,10 +35,7 @@ std::int64_t regular_files_size(const fs::path& folder, const SkipEntry& skip) {
     fs::directory_iterator it(dir, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
       std::error_code entry_ec;
-      const bool link = it->is_symlink(entry_ec);
-      if (entry_ec || link) continue;
-      const fs::file_type type = it->status(entry_ec).type();
-      if (entry_ec) continue;
+      const fs::file_type type = plain_kind(*it);
       if (type != fs::file_type::directory && type != fs::file_type::regular) continue;
       if (skip && skip(it->path())) continue;
       if (type == fs::file_type::directory) {
@@ -51,10 +61,7 @@ void walk_files(const fs::path& folder, const FileWalkOptions& options, const Fo
     fs::directory_iterator it(dir, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
       std::error_code entry_ec;
-      const bool link = it->is_symlink(entry_ec);
-      if (entry_ec || link) continue;
-      const fs::file_type type = it->status(entry_ec).type();
-      if (entry_ec) continue;
+      const fs::file_type type = plain_kind(*it);
       if (type == fs::file_type::directory) {
         if (!options.skip_folder || !options.skip_folder(it->path().filename().string())) subdirs.push_back(it->path());
       } else if (type == fs::file_type::regular) {
@@ -73,11 +80,7 @@ bool list_folder_names(const fs::path& folder, bool follow_link, FolderNames& ou
   fs::directory_iterator it(folder, ec);
   if (ec) return false;
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    std::error_code entry_ec;
-    const bool link = it->is_symlink(entry_ec);
-    if (entry_ec || link) continue;
-    const fs::file_type type = it->status(entry_ec).type();
-    if (entry_ec) continue;
+    const fs::file_type type = plain_kind(*it);
     if (type == fs::file_type::directory) out.folders.push_back(it->path().filename().string());
     else if (type == fs::file_type::regular) out.files.push_back(it->path().filename().string());
   }
