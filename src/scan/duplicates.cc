@@ -1,18 +1,16 @@
 #include "scan/duplicates.h"
 
+#include "base/worker_pool.h"
 #include "platform/cpu_count.h"
 #include "platform/file_walk.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -32,78 +30,8 @@ constexpr unsigned MAX_READING_THREADS = 8;
 constexpr std::size_t HEAD_BYTES = 4096;
 // Pairs of big files are compared in ranges of this many bytes at once.
 constexpr std::size_t RANGE_BYTES = 1 << 20;
-
-// Runs numbered jobs on a few helper threads and the calling thread. Each run returns when all
-// its jobs are done, so that the owner decides when files past a progress call may be read.
-class TaskPool {
- public:
-  explicit TaskPool(unsigned helpers) {
-    try {
-      for (unsigned i = 0; i < helpers; ++i) helpers_.emplace_back([this] { help(); });
-    } catch (...) {
-      stop_and_join();
-      throw;
-    }
-  }
-  ~TaskPool() { stop_and_join(); }
-  TaskPool(const TaskPool&) = delete;
-  TaskPool& operator=(const TaskPool&) = delete;
-
-  // Calls job(0) ... job(count - 1); the job must not throw.
-  void run(std::size_t count, const std::function<void(std::size_t)>& job) {
-    std::unique_lock lock(mutex_);
-    job_ = &job;
-    count_ = count;
-    next_ = 0;
-    finished_ = 0;
-    more_work_.notify_all();
-    take_jobs(lock);
-    work_done_.wait(lock, [this] { return finished_ == count_; });
-    job_ = nullptr;
-    count_ = next_ = finished_ = 0;
-  }
-
- private:
-  void stop_and_join() {
-    {
-      std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    more_work_.notify_all();
-    for (std::thread& t : helpers_) t.join();
-    helpers_.clear();
-  }
-
-  void help() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      more_work_.wait(lock, [this] { return stop_ || next_ < count_; });
-      if (stop_) return;
-      take_jobs(lock);
-    }
-  }
-
-  void take_jobs(std::unique_lock<std::mutex>& lock) {
-    while (next_ < count_) {
-      const std::size_t index = next_++;
-      const auto& job = *job_;
-      lock.unlock();
-      job(index);
-      lock.lock();
-      if (++finished_ == count_) work_done_.notify_all();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable more_work_;
-  std::condition_variable work_done_;
-  const std::function<void(std::size_t)>* job_ = nullptr;
-  std::size_t count_ = 0;
-  std::size_t next_ = 0;
-  std::size_t finished_ = 0;
-  bool stop_ = false;
-  std::vector<std::thread> helpers_;  // last: started once everything above exists
-};
+// Newcomers compared with their group's first file at once (each one open while compared).
+constexpr std::size_t BATCH_FILES = 16;
 
 // Reading and hashing from the page cache is CPU work: one thread per processor we may use,
 // bounded.
@@ -193,9 +121,13 @@ Result<std::vector<DuplicateGroup>> group_duplicates_keyed(const std::vector<Can
   // Files by (size, content key), each split by its bytes.
   std::map<std::pair<std::int64_t, std::string>, Parts> by_key;
   const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(reading_threads(), std::max<std::size_t>(sized, 1)));
-  TaskPool pool(threads - 1);
+  // Numbered jobs on the shared helper threads and this one; each call returns when all its
+  // jobs are done, so that files past a progress call are read only after it.
+  const auto run_jobs = [helpers = threads - 1](std::size_t count, const std::function<void(std::size_t)>& job) {
+    for_each_index(count, helpers, job);
+  };
   const auto read_heads = [&](const std::vector<std::size_t>& todo) {
-    pool.run(todo.size(), [&](std::size_t k) {
+    run_jobs(todo.size(), [&](std::size_t k) {
       Reading& r = readings[todo[k]];
       try {
         r.head = read_head(candidates[todo[k]].path, HEAD_BYTES);
@@ -205,7 +137,7 @@ Result<std::vector<DuplicateGroup>> group_duplicates_keyed(const std::vector<Can
     });
   };
   const auto take_keys = [&](const std::vector<std::size_t>& todo) {
-    pool.run(todo.size(), [&](std::size_t k) {
+    run_jobs(todo.size(), [&](std::size_t k) {
       Reading& r = readings[todo[k]];
       try {
         r.key = key(candidates[todo[k]].path, r.head->bytes, r.head->whole);
@@ -288,9 +220,11 @@ Result<std::vector<DuplicateGroup>> group_duplicates_keyed(const std::vector<Can
       stopped.push_back(two_parts);
       left_over.push_back(two_parts ? newcomers : std::vector<std::size_t>{});
     }
-    // In passes: the next newcomer of each such group, its bytes compared in ranges by several
-    // threads, so that one big pair does not keep a single thread busy while the others wait.
+    // In passes: the next few newcomers of each such group, compared with its first file, which
+    // is read once for them; their bytes are compared in ranges by several threads, so that one
+    // big group does not keep a single thread busy while the others wait.
     std::vector<std::size_t> next(direct.size(), 0);
+    std::vector<std::size_t> batch(direct.size(), 0);  // newcomers compared in this pass
     for (;;) {
       struct Range {
         std::size_t group;
@@ -300,46 +234,68 @@ Result<std::vector<DuplicateGroup>> group_duplicates_keyed(const std::vector<Can
       std::vector<Range> ranges;
       std::vector<std::size_t> in_pass;
       for (std::size_t k = 0; k < direct.size(); ++k) {
-        if (stopped[k] || next[k] == direct[k].second.size()) continue;
+        const std::size_t waiting = direct[k].second.size() - next[k];
+        if (stopped[k] || waiting == 0) continue;
         in_pass.push_back(k);
         const std::size_t first = direct[k].first->parts.front().front();
         const FileHead& head = *readings[first].head;
-        if (head.whole) continue;  // the heads are equal, and they are the whole files
+        if (head.whole) {
+          batch[k] = waiting;  // the heads are equal, and they are the whole files
+          continue;
+        }
+        batch[k] = std::min(waiting, BATCH_FILES);
         const auto size = static_cast<std::size_t>(candidates[first].size);
         std::size_t at = head.bytes.size();
         for (; at + 2 * RANGE_BYTES <= size; at += RANGE_BYTES) ranges.push_back({k, at, RANGE_BYTES});
         ranges.push_back({k, at, SIZE_MAX});
       }
       if (in_pass.empty()) break;
-      std::vector<Sameness> found(ranges.size(), Sameness::same);
-      pool.run(ranges.size(), [&](std::size_t j) {
+      std::vector<std::vector<Sameness>> found(ranges.size());
+      run_jobs(ranges.size(), [&](std::size_t j) {
         const Range& r = ranges[j];
         const std::size_t first = direct[r.group].first->parts.front().front();
-        const std::size_t file = direct[r.group].second[next[r.group]];
+        std::vector<const fs::path*> files;
         try {
-          found[j] = same_content(candidates[first].path, candidates[file].path, r.offset, r.length);
+          for (std::size_t b = 0; b < batch[r.group]; ++b)
+            files.push_back(&candidates[direct[r.group].second[next[r.group] + b]].path);
+          found[j] = same_content_as(candidates[first].path, files, r.offset, r.length);
         } catch (...) {
-          found[j] = Sameness::second_unreadable;  // out of memory: left out
+          found[j].assign(batch[r.group], Sameness::second_unreadable);  // out of memory: left out
         }
       });
-      // A newcomer that cannot be read is left out; one that differs, or whose group's first
-      // file fails, starts a part of its own, and the newcomers after it wait for keys.
-      std::vector<Sameness> verdict(direct.size(), Sameness::same);
+      // Each newcomer's verdict over all its ranges, the worst that any range found.
       const auto rank = [](Sameness v) {
         return v == Sameness::second_unreadable ? 3 : v == Sameness::first_unreadable ? 2 : v == Sameness::different ? 1 : 0;
       };
-      for (std::size_t j = 0; j < ranges.size(); ++j)
-        if (rank(found[j]) > rank(verdict[ranges[j].group])) verdict[ranges[j].group] = found[j];
+      std::vector<std::vector<Sameness>> verdicts(direct.size());
+      for (const std::size_t k : in_pass) verdicts[k].assign(batch[k], Sameness::same);
+      for (std::size_t j = 0; j < ranges.size(); ++j) {
+        std::vector<Sameness>& v = verdicts[ranges[j].group];
+        for (std::size_t b = 0; b < v.size(); ++b)
+          if (rank(found[j][b]) > rank(v[b])) v[b] = found[j][b];
+      }
+      // A newcomer that cannot be read is left out; the first that differs, or whose group's
+      // first file fails, starts a part of its own, and the newcomers after it that are not the
+      // same as the first file wait for keys.
       for (const std::size_t k : in_pass) {
         const std::vector<std::size_t>& newcomers = direct[k].second;
-        const std::size_t file = newcomers[next[k]];
-        if (verdict[k] == Sameness::same) direct[k].first->parts.front().push_back(file);
-        ++next[k];
-        if (verdict[k] == Sameness::different || verdict[k] == Sameness::first_unreadable) {
-          direct[k].first->parts.push_back(Part{file});
-          left_over[k].assign(newcomers.begin() + static_cast<std::ptrdiff_t>(next[k]), newcomers.end());
-          stopped[k] = true;
+        for (std::size_t b = 0; b < batch[k]; ++b) {
+          const std::size_t file = newcomers[next[k] + b];
+          const Sameness v = verdicts[k][b];
+          if (v == Sameness::same) {
+            direct[k].first->parts.front().push_back(file);
+          } else if (v != Sameness::second_unreadable) {
+            if (stopped[k]) {
+              left_over[k].push_back(file);
+            } else {
+              direct[k].first->parts.push_back(Part{file});
+              stopped[k] = true;
+            }
+          }
         }
+        next[k] += batch[k];
+        if (stopped[k])
+          left_over[k].insert(left_over[k].end(), newcomers.begin() + static_cast<std::ptrdiff_t>(next[k]), newcomers.end());
       }
     }
 
@@ -391,7 +347,7 @@ Result<std::vector<DuplicateGroup>> group_duplicates_keyed(const std::vector<Can
     std::stable_sort(joins.begin(), joins.end(), [&](const auto& a, const auto& b) {
       return candidates[a.second.front()].size > candidates[b.second.front()].size;
     });
-    pool.run(joins.size(), [&](std::size_t k) {
+    run_jobs(joins.size(), [&](std::size_t k) {
       try {
         place(*joins[k].first, joins[k].second);
       } catch (...) {

@@ -80,24 +80,59 @@ std::string content_key_of_bytes(std::string_view bytes) { return key_text(XXH3_
 
 Sameness same_content(const std::filesystem::path& first, const std::filesystem::path& second, std::size_t skip,
                       std::size_t length) {
+  const std::filesystem::path* const others[] = {&second};
+  return same_content_as(first, others, skip, length).front();
+}
+
+std::vector<Sameness> same_content_as(const std::filesystem::path& first,
+                                      std::span<const std::filesystem::path* const> others, std::size_t skip,
+                                      std::size_t length) {
+  std::vector<Sameness> verdicts(others.size(), Sameness::same);
   const File a = open_from(first, skip);
-  if (!a) return Sameness::first_unreadable;
-  const File b = open_from(second, skip);
-  if (!b) return Sameness::second_unreadable;
+  if (!a) {
+    std::fill(verdicts.begin(), verdicts.end(), Sameness::first_unreadable);
+    return verdicts;
+  }
+  // The files still equal to the first so far, open where their comparison has reached.
+  std::vector<File> files;
+  std::vector<std::size_t> open_ones;
+  files.reserve(others.size());
+  for (std::size_t i = 0; i < others.size(); ++i) {
+    files.push_back(open_from(*others[i], skip));
+    if (files.back()) open_ones.push_back(i);
+    else verdicts[i] = Sameness::second_unreadable;
+  }
   alignas(64) unsigned char buf_a[PIECE];
   alignas(64) unsigned char buf_b[PIECE];
-  for (std::size_t left = length; left > 0;) {
+  for (std::size_t left = length; left > 0 && !open_ones.empty();) {
     const std::size_t want = std::min(left, PIECE);
     const std::size_t na = std::fread(buf_a, 1, want, a.get());
-    if (std::ferror(a.get())) return Sameness::first_unreadable;
-    const std::size_t nb = std::fread(buf_b, 1, want, b.get());
-    if (std::ferror(b.get())) return Sameness::second_unreadable;
-    // A file that changed size since it was listed is not the other's twin.
-    if (na != nb || std::memcmp(buf_a, buf_b, na) != 0) return Sameness::different;
-    if (na < want) return length == SIZE_MAX ? Sameness::same : Sameness::different;
+    if (std::ferror(a.get())) {
+      for (const std::size_t i : open_ones) verdicts[i] = Sameness::first_unreadable;
+      break;
+    }
+    std::erase_if(open_ones, [&](std::size_t i) {
+      std::FILE* b = files[i].get();
+      const std::size_t nb = std::fread(buf_b, 1, want, b);
+      if (std::ferror(b)) {
+        verdicts[i] = Sameness::second_unreadable;
+        return true;
+      }
+      // A file that changed size since it was listed is not the other's twin.
+      if (na != nb || std::memcmp(buf_a, buf_b, na) != 0) {
+        verdicts[i] = Sameness::different;
+        return true;
+      }
+      if (na < want && length != SIZE_MAX) {
+        verdicts[i] = Sameness::different;
+        return true;
+      }
+      return false;
+    });
+    if (na < want) break;  // both at their ends: what is left open is the same
     if (length != SIZE_MAX) left -= na;
   }
-  return Sameness::same;
+  return verdicts;
 }
 
 }  // namespace tavro::scan

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavro::scan {
 
@@ -35,5 +37,11 @@ enum class Sameness { same, different, first_unreadable, second_unreadable };
 // next `length` bytes only (files that end before are different).
 Sameness same_content(const std::filesystem::path& first, const std::filesystem::path& second, std::size_t skip,
                       std::size_t length = SIZE_MAX);
+
+// The same comparison of several files with one first file, which is read once for them all:
+// one verdict per file of `others`, in their order (all first_unreadable when the first fails).
+std::vector<Sameness> same_content_as(const std::filesystem::path& first,
+                                      std::span<const std::filesystem::path* const> others, std::size_t skip,
+                                      std::size_t length = SIZE_MAX);
 
 }  // namespace tavro::scan

@@ -298,9 +298,11 @@ TEST(DuplicateHeads, FilesWithCollidingKeysAreGroupedByTheirBytes) {
   EXPECT_EQ(names(0), (std::vector<std::string>{"a1", "a2"}));
   EXPECT_EQ(names(1), (std::vector<std::string>{"h1", "h2"}));
   EXPECT_EQ(names(2), (std::vector<std::string>{"b1", "b2"}));
-  // Only the files that share a size and a head with two others: the pair h1, h2 is compared
+  // Only the files that share a size and a head with two others, and are not found equal to
+  // the first of them in the pass that compares them: a1 and b1 (the first files of the two
+  // parts), c1 and the late b2. a2 joins a1 in that pass, and the pair h1, h2 is compared
   // without keys.
-  EXPECT_EQ(keyed, 5);
+  EXPECT_EQ(keyed, 4);
 }
 
 TEST(SameContent, ComparesFromTheOffsetToTheEndAndTellsWhichFileFailed) {
@@ -322,6 +324,43 @@ TEST(SameContent, ComparesFromTheOffsetToTheEndAndTellsWhichFileFailed) {
   EXPECT_EQ(same_content(tmp / "a", tmp / "last", 4096, big - 4097), Sameness::same);
   EXPECT_EQ(same_content(tmp / "a", tmp / "last", 4096, big - 4096), Sameness::different);
   EXPECT_EQ(same_content(tmp / "a", tmp / "same", big - 10, 20), Sameness::different);
+
+  // Several files against one first file at once: a verdict each, in their order.
+  const fs::path same = tmp / "same", last = tmp / "last", early = tmp / "early", longer = tmp / "longer",
+                 gone = tmp / "gone";
+  const std::vector<const fs::path*> others = {&last, &same, &gone, &early, &longer, &same};
+  EXPECT_EQ(same_content_as(tmp / "a", others, 0),
+            (std::vector<Sameness>{Sameness::different, Sameness::same, Sameness::second_unreadable,
+                                   Sameness::different, Sameness::different, Sameness::same}));
+  EXPECT_EQ(same_content_as(tmp / "a", others, 4096, big - 4097),
+            (std::vector<Sameness>{Sameness::same, Sameness::same, Sameness::second_unreadable, Sameness::same,
+                                   Sameness::same, Sameness::same}));
+  EXPECT_EQ(same_content_as(gone, others, 0), std::vector<Sameness>(others.size(), Sameness::first_unreadable));
+}
+
+TEST(DuplicateHeads, ManyFilesOfOneSizeAndHeadAreSplitByTheirBytes) {
+  // 40 files sharing a size and a head: copies of one content, and among them, early and late,
+  // two copies of another and one file of its own, each differing only in its last byte.
+  fakes::TempDir tmp;
+  const std::size_t size = 300000;
+  std::vector<Candidate> candidates;
+  std::vector<std::string> a_names;
+  for (int i = 0; i < 40; ++i) {
+    const char last = i == 3 || i == 31 ? 'b' : i == 17 ? 'c' : 'a';
+    const std::string name = "f" + std::to_string(i);
+    write_patched(tmp / name, size, 'x', {{size - 1, last}});
+    candidates.push_back({tmp / name, static_cast<std::int64_t>(size)});
+    if (last == 'a') a_names.push_back(name);
+  }
+  const auto groups = group_duplicates(candidates, {});
+  ASSERT_TRUE(groups.has_value());
+  ASSERT_EQ(groups->size(), 2u);
+  std::vector<std::string> names;
+  for (const auto& f : (*groups)[0].files) names.push_back(f.name);
+  EXPECT_EQ(names, a_names);
+  ASSERT_EQ((*groups)[1].files.size(), 2u);
+  EXPECT_EQ((*groups)[1].files[0].name, "f3");
+  EXPECT_EQ((*groups)[1].files[1].name, "f31");
 }
 
 }  // namespace

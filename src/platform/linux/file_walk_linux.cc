@@ -12,10 +12,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "base/worker_pool.h"
 #include "platform/cpu_count.h"
 
 namespace tavro::platform {
@@ -167,18 +167,10 @@ class ParallelWalk {
       std::lock_guard lock(mutex_);
       jobs_.push_back({std::make_shared<Fd>(std::move(top)), {}, &root, true});
     }
-    const unsigned helpers = std::min(usable_processors(), MAX_WALK_THREADS) - 1;
-    std::vector<std::thread> threads;
-    // The top folder is listed before helpers start: a folder without subfolders needs none.
+    // The top folder is listed before helpers join in: a folder without subfolders needs none.
     work(true);
-    try {
-      if (has_jobs())
-        for (unsigned i = 0; i < helpers; ++i) threads.emplace_back([this] { work(false); });
-    } catch (...) {
-      // No more threads: the ones we have finish the walk.
-    }
-    work(false);
-    for (std::thread& t : threads) t.join();
+    const unsigned helpers = has_jobs() ? std::min(usable_processors(), MAX_WALK_THREADS) - 1 : 0;
+    run_alongside(helpers, [this] { work(false); });
     return total_.load();
   }
 
