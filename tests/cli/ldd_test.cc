@@ -33,9 +33,10 @@ TEST(HeadlessPrograms, LoadNoToolkitLibrary) {
 }
 
 // Every shared library costs a small command start-up time (libsystemd alone brought seven and
-// took longer to load than a duplicate search of a Downloads folder): outside the sanitizer
-// builds the command line loads the C and C++ run-times and nothing else.
-TEST(HeadlessPrograms, TheCommandLineLoadsOnlyTheRunTimes) {
+// took longer to load than a duplicate search of a Downloads folder, and the C++ run-time half
+// of the start-up of a program that needs nothing else): outside the sanitizer builds the
+// command line loads the C library and nothing else.
+TEST(HeadlessPrograms, TheCommandLineLoadsOnlyTheCLibrary) {
   if (!TAVRO_CLI_ARCHIVES) GTEST_SKIP() << "this build links the shared libraries";
   const auto run = platform::make_linux_process_runner()->run({"ldd", TAVRO_CLI}, {});
   ASSERT_TRUE(run.has_value());
@@ -48,11 +49,11 @@ TEST(HeadlessPrograms, TheCommandLineLoadsOnlyTheRunTimes) {
     const std::string name = line.substr(start, line.find_first_of(" \t", start) - start);
     ++listed;
     bool allowed = false;
-    for (const char* runtime : {"linux-vdso.so", "libstdc++.so", "libm.so", "libgcc_s.so", "libc.so", "ld-linux"})
+    for (const char* runtime : {"linux-vdso.so", "libm.so", "libc.so", "ld-linux"})
       allowed = allowed || name.find(runtime) != std::string::npos;
     EXPECT_TRUE(allowed) << "tavro-cli loads " << name << ":\n" << run->out;
   }
-  EXPECT_GE(listed, 4) << run->out;
+  EXPECT_GE(listed, 3) << run->out;
 }
 
 }  // namespace

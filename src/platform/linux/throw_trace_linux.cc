@@ -35,8 +35,9 @@ void record_throw_stack() { t_frame_count = backtrace(t_frames, kMaxFrames); }
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // Records the stack at every throw before handing over to the C++ runtime, so that a failure
 // caught far from where it happened can still say where that was. (The sanitizers intercept this
-// function themselves, so sanitizer builds go without.)
-extern "C" [[noreturn]] void __cxa_throw(void* object, void* type, void (*destructor)(void*)) {
+// function themselves, so sanitizer builds go without.) Weak, so that a program linked with the
+// run-time's archive keeps the run-time's own: such a program installs no crash hooks.
+extern "C" [[noreturn]] __attribute__((weak)) void __cxa_throw(void* object, void* type, void (*destructor)(void*)) {
   using Real = void (*)(void*, void*, void (*)(void*));
   static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "__cxa_throw"));
   tavro::platform::record_throw_stack();
