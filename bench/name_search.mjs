@@ -9,8 +9,7 @@
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { spawnSync } from 'node:child_process';
-import { alternate, makeSmallFileTree, ratio, seededRandom } from './support.mjs';
+import { alternate, makeSmallFileTree, ratio, seededRandom, timedRun } from './support.mjs';
 
 const build = resolve(process.argv[2] ?? 'build/release');
 const SEARCH = join(build, 'bench/name_search_tavro');
@@ -22,13 +21,7 @@ const TARGET = 1.0;
 const home = mkdtempSync(join(tmpdir(), 'tavro-bench-home-'));
 // The search reads HOME; everything else it might read points into the temp home too.
 const env = { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, 'config'), XDG_DATA_HOME: join(home, 'data'), OneDrive: '' };
-function run(cmd, args) {
-  const start = process.hrtime.bigint();
-  const r = spawnSync(cmd, args, { encoding: 'utf8', env, maxBuffer: 64 << 20 });
-  const ms = Number(process.hrtime.bigint() - start) / 1e6;
-  if (r.status !== 0) throw new Error(`${cmd} exited with ${r.status}: ${r.stderr}`);
-  return { ms, stdout: r.stdout, stderr: r.stderr };
-}
+const run = (cmd, args) => timedRun(cmd, args, undefined, env);
 const sorted = (text) => text.split('\n').filter(Boolean).sort().join('\n');
 
 try {

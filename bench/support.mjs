@@ -1,7 +1,7 @@
 // Helpers shared by the scan benchmarks: a seeded random source, timed runs of a program, medians.
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 
 // mulberry32: small, fast and the same on every machine, so a seed always gives the same corpus.
 export function seededRandom(seed) {
@@ -27,17 +27,29 @@ export function seededRandom(seed) {
   return next;
 }
 
+// Every benchmark takes the build folder as its first argument.
+const TIMER = join(resolve(process.argv[2] ?? 'build/release'), 'bench/process_timer');
+
 // Runs the program to its end; returns its wall time in ms (start-up included, as for the peer)
-// and its standard output. A failing run stops the benchmark. `pin` ("0,1") runs it on those
-// processors only (taskset, which is then part of both sides' time).
-export function timedRun(cmd, args, pin) {
-  if (pin) [cmd, args] = ['taskset', ['-c', pin, cmd, ...args]];
-  const start = process.hrtime.bigint();
-  const r = spawnSync(cmd, args, { encoding: 'utf8', maxBuffer: 256 << 20 });
-  const ms = Number(process.hrtime.bigint() - start) / 1e6;
+// and its standard output. The time is taken by process_timer from the program's start to its
+// end: starting a process from this script costs several milliseconds more, the same for every
+// program, which would only blur the comparison. A failing run stops the benchmark. `pin`
+// ("0,1") runs it on those processors only (taskset starts the timer there, and the program
+// inherits the processors). `env` replaces the environment when given.
+export function timedRun(cmd, args, pin, env) {
+  const argv = [TIMER, cmd, ...args];
+  const [program, rest] = pin ? ['taskset', ['-c', pin, ...argv]] : [argv[0], argv.slice(1)];
+  const r = spawnSync(program, rest, {
+    encoding: 'utf8',
+    maxBuffer: 256 << 20,
+    stdio: ['ignore', 'pipe', 'pipe', 'pipe'],
+    ...(env ? { env } : {}),
+  });
   if (r.error) throw new Error(`${cmd}: ${r.error.message}`);
   if (r.status !== 0) throw new Error(`${cmd} ${args.join(' ')} exited with ${r.status}: ${r.stderr}`);
-  return { ms, stdout: r.stdout, stderr: r.stderr };
+  const ns = Number(r.output[3]);
+  if (!Number.isFinite(ns) || ns <= 0) throw new Error(`process_timer gave no time for ${cmd}: ${r.stderr}`);
+  return { ms: ns / 1e6, stdout: r.stdout, stderr: r.stderr };
 }
 
 export const median = (xs) => {
