@@ -72,7 +72,9 @@ void PlanRunner::run(const std::string& plan_id, const Json& steps) {
       result = text_or(reply, "content", "Done");
       try {
         if (reply.value("action", std::string()) == "navigate") push_("showPage", Json(reply.value("page", std::string())));
-        if (type == "file_results") push_("onChatResponse", reply);
+        // A file list, and a question that only its buttons answer (emptying the Trash), come
+        // as replies of their own.
+        if (type == "file_results" || reply.contains("confirm")) push_("onChatResponse", reply);
       } catch (const std::exception&) {
       }
     }

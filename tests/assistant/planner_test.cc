@@ -140,20 +140,24 @@ TEST(PlanRunner, SecondStepFailingSkipsTheRest) {
 TEST(PlanRunner, RepliesDecideResultsAndExtraPushes) {
   Recorder rec;
   const Json file_reply = {{"type", "file_results"}, {"content", "Found 1"}, {"items", Json::array()}};
+  const Json question = {{"type", "info"}, {"content", "Delete 2 items?"},
+                         {"confirm", {{"action", "empty_recycle_bin"}, {"token", "t"}}}};
   PlanRunner runner(
       [&](const std::string& text) -> Json {
         if (text == "go to storage") return {{"type", "action"}, {"action", "navigate"}, {"page", "storage"}, {"content", "Opening Storage"}};
         if (text == "find my resume") return file_reply;
         if (text == "explain this") return {{"type", "thinking"}, {"content", "…"}};
+        if (text == "empty the trash") return question;
         if (text == "fail quietly") return {{"type", "error"}};
         return {{"type", "data"}};
       },
       rec.fn(), NO_PAUSE);
-  runner.run("p", build_plan("go to storage; find my resume; explain this; check cpu; fail quietly"));
+  runner.run("p", build_plan("go to storage; find my resume; explain this; check cpu; empty the trash; fail quietly"));
   EXPECT_EQ(rec.pushes, (Steps{"0 running ", "showPage \"storage\"", "0 done Opening Storage", "1 running ",
                                "onChatResponse " + to_json_text(file_reply), "1 done Found 1", "2 running ",
                                "2 done Sent to AI — reply incoming", "3 running ", "3 done Done", "4 running ",
-                               "4 failed Failed"}));
+                               "onChatResponse " + to_json_text(question), "4 done Delete 2 items?", "5 running ",
+                               "5 failed Failed"}));
 }
 
 TEST(PlanRunner, RunsOnItsOwnThreadAndStopsWhenDestroyed) {

@@ -332,6 +332,18 @@ describe('the assistant section', () => {
       assert.equal(await question.locator('.confirm-yes').isDisabled(), true);
       assert.deepEqual((await readdir(join(trash, 'files'))).sort(), ['draft.txt', 'old-notes.txt']);
 
+      // Inside a plan, the step's question comes as a reply of its own, with its buttons.
+      const plan = await ask(page, 'check cpu, then empty the recycle bin, then check memory');
+      assert.equal(await plan.getAttribute('data-type'), 'plan');
+      await page.waitForSelector('#chat-log .plan[data-finished="true"]', { timeout: 15_000 });
+      const stepQuestion = page.locator('#chat-log .reply-confirm[data-state="open"]');
+      await stepQuestion.waitFor();
+      assert.equal(await stepQuestion.locator('.confirm-yes').textContent(), 'Empty the Recycle Bin');
+      await stepQuestion.locator('.confirm-no').click();
+      await page.waitForFunction(() => !document.querySelector('#chat-log .reply-confirm[data-state="open"]'));
+      assert.equal(calls.count('empty_recycle_bin'), 0);
+      assert.deepEqual((await readdir(join(trash, 'files'))).sort(), ['draft.txt', 'old-notes.txt']);
+
       await page.click('#chat-lang [data-lang="ja"]');
       await waitForText(page, '#chat-log', GREETING_JA);
       await ask(page, 'ごみ箱を空にして');
@@ -344,7 +356,7 @@ describe('the assistant section', () => {
       const before = await replyCount(page);
       await ja.locator('.confirm-yes').click();
       await page.waitForFunction((n) => document.querySelectorAll('#chat-log .msg[data-role="assistant"]').length > n, before);
-      assert.equal(await lastReply(page).textContent(), 'Recycle Bin emptied.');
+      assert.equal(await lastReply(page).textContent(), 'ごみ箱を空にしました。', 'the outcome speaks the chat\'s language');
       assert.equal(calls.count('empty_recycle_bin'), 1);
       assert.equal(await ja.locator('.confirm-yes').isDisabled(), true, 'a question is answered once');
       assert.deepEqual(await readdir(join(trash, 'files')), []);

@@ -21,6 +21,8 @@ export interface ReplyEntry {
   live: boolean;
   // A reply that asks for confirmation: whether it is still open, being confirmed, or answered.
   confirmState?: ConfirmState;
+  // The chat's language when the reply was asked for, which the outcome of its question speaks.
+  lang?: ChatLang;
 }
 
 export type ConfirmState = 'open' | 'busy' | 'confirmed' | 'cancelled';
@@ -86,9 +88,9 @@ export function setArrivalHandler(handler: (reply: Reply) => void): void {
   onArrive = handler;
 }
 
-function addReply(reply: Reply): ReplyEntry {
+function addReply(reply: Reply, lang?: ChatLang): ReplyEntry {
   if (replacesLastList(reply)) retireLists();
-  const entry: ReplyEntry = { id: nextId++, role: 'assistant', reply, live: reply.type === 'file_results' };
+  const entry: ReplyEntry = { id: nextId++, role: 'assistant', reply, live: reply.type === 'file_results', lang };
   if (reply.confirm) entry.confirmState = 'open';
   entries.push(entry);
   if (reply.type === 'thinking') pendingThinking.push(entry);
@@ -111,10 +113,10 @@ function mergePlan(reply: Reply): void {
   }
 }
 
-// A final reply computed in the background, or a plan step's file list.
+// A final reply computed in the background, or a plan step's file list or question.
 function deliver(value: unknown): void {
   const reply = readReply(value);
-  if (reply.type === 'file_results' || reply.type === 'plan' || pendingThinking.length === 0) {
+  if (reply.type === 'file_results' || reply.type === 'plan' || reply.confirm || pendingThinking.length === 0) {
     addReply(reply);
   } else {
     const entry = pendingThinking.shift()!;
@@ -162,7 +164,7 @@ async function call(message: string, lang: ChatLang): Promise<void> {
   emit('busy');
   try {
     const value = await AgentAPI.chat(message, lang);
-    addReply(readReply(value));
+    addReply(readReply(value), lang);
   } catch (e) {
     entries.push({ id: nextId++, role: 'failure', text: e instanceof Error ? e.message : String(e) });
   } finally {
@@ -177,6 +179,13 @@ export function send(message: string, lang: ChatLang): Promise<void> {
   emit('entries');
   return call(message, lang);
 }
+
+// The outcomes of a confirmed action in a Japanese chat: the bridge answers in English. Other
+// texts (a failure's reason from the system) are shown as they come.
+const DONE_JA: Record<string, string> = {
+  'Recycle Bin emptied.': 'ごみ箱を空にしました。',
+  'Recycle Bin is already empty.': 'ごみ箱はすでに空です。',
+};
 
 // Answers a reply's question. Confirm sends the token back and shows the outcome as a new
 // reply; cancel only closes the question (its token runs out by itself).
@@ -194,7 +203,8 @@ export async function answerConfirm(entry: ReplyEntry, confirmed: boolean): Prom
     const value = await AgentAPI[confirm.action](confirm.token);
     const o = value && typeof value === 'object' ? (value as Record<string, unknown>) : {};
     const ok = o.ok === true;
-    addReply(readReply({ type: ok ? 'info' : 'error', content: typeof o.msg === 'string' ? o.msg : '' }));
+    const msg = typeof o.msg === 'string' ? o.msg : '';
+    addReply(readReply({ type: ok ? 'info' : 'error', content: entry.lang === 'ja' ? (DONE_JA[msg] ?? msg) : msg }), entry.lang);
   } catch (e) {
     entries.push({ id: nextId++, role: 'failure', text: e instanceof Error ? e.message : String(e) });
   } finally {
