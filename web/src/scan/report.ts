@@ -9,7 +9,8 @@ import { toast } from '../ui/toast';
 
 const T = {
   back: { en: '← Back to Tavro', ja: '← Tavro に戻る' },
-  title: { en: 'Scan report', ja: 'スキャンレポート' },
+  // The same overlay shows scan and battery reports.
+  title: { en: 'Report', ja: 'レポート' },
   loading: { en: 'Loading the report…', ja: 'レポートを読み込んでいます…' },
   notOpened: { en: 'The report could not be opened', ja: 'レポートを開けませんでした' },
   missing: {
