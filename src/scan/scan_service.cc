@@ -149,20 +149,21 @@ void ScanService::complete_job(const ScanRecord& record, bool with_dupes, std::c
   }
 
   const int score = score_for_issues(record.issues);
+  const fs::path downloads = platform_.folders.downloads();
+  OrderedJson details = build_issue_details(record, downloads_check(downloads), hooks_.drive_label);
   OrderedJson data = to_json(record);
   data["score"] = score;
-  // The page tells a quick scan from a full one that found no copies by this.
+  // The page tells a quick scan from a full one that found no copies by this, and words the
+  // findings of a scan it shows from the history with these.
   data["dupes_searched"] = with_dupes;
+  data["issue_details"] = details;
   const auto duration_ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
   if (auto done = db_.complete_scan(id, score, record.issues, summary_line(record), data, report.string(), duration_ms);
       !done)
     throw std::runtime_error(done.error().message);
 
-  const fs::path downloads = platform_.folders.downloads();
-  OrderedJson payload = build_payload(
-      record, {id, report, score, duration_ms,
-               build_issue_details(record, downloads_check(downloads), hooks_.drive_label)});
+  OrderedJson payload = build_payload(record, {id, report, score, duration_ms, std::move(details)});
   if (with_dupes && hooks_.summarize_folder) {
     try {
       if (auto summary = hooks_.summarize_folder(downloads)) payload["orgScan"] = std::move(*summary);

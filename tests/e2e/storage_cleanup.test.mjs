@@ -1,5 +1,5 @@
 import assert from 'node:assert/strict';
-import { mkdir, readFile, stat, writeFile } from 'node:fs/promises';
+import { mkdir, readFile, rm, stat, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { mkdir as makeDir } from 'node:fs/promises';
@@ -107,6 +107,10 @@ describe('storage, startup and privacy', () => {
     // Something for the stored scan to have found.
     await mkdir(join(env.backend.dirs.xdgCache, 'pip', 'again'), { recursive: true });
     await writeFile(join(env.backend.dirs.xdgCache, 'pip', 'again', 'pkg.whl'), Buffer.alloc(30 * KB, 6));
+    // And a finding to word: enough loose files in Downloads, taken away once the scan is done.
+    await mkdir(join(env.backend.dirs.home, 'Downloads'), { recursive: true });
+    const looseFiles = Array.from({ length: 16 }, (_, i) => join(env.backend.dirs.home, 'Downloads', `loose-${i}.${i % 2 ? 'txt' : 'csv'}`));
+    for (const f of looseFiles) await writeFile(f, 'x');
     assert.equal((await env.backend.call('start_scan', true)).ok, true);
     const deadline = Date.now() + 60_000;
     let entry;
@@ -114,6 +118,7 @@ describe('storage, startup and privacy', () => {
       assert.ok(Date.now() < deadline, 'the scan completes');
       await new Promise((r) => setTimeout(r, 200));
     }
+    for (const f of looseFiles) await rm(f);
     // A fresh page knows nothing of this session's scan: what it shows comes from the history.
     const { page, problems, context } = await openPage(env.browser, env.backend.origin, { viewport: TALL });
     await page.goto(env.backend.url);
@@ -125,6 +130,10 @@ describe('storage, startup and privacy', () => {
     await waitForText(page, '.page-strip', 'From the scan of');
     // The stored quick scan: what it found then, and no claim about duplicates it never looked for.
     await waitForText(page, '#storage-findings[data-source="history"] #findings-temp', 'pip cache');
+    // Its worded findings, as the record keeps them.
+    const stored = JSON.parse((await env.backend.call('get_scan_detail', entry.id)).data_json).issue_details;
+    assert.ok(stored.some((i) => /^Downloads has \d+ loose files/.test(i.en)), JSON.stringify(stored));
+    assert.deepEqual(await page.locator('#findings-issues .issue-text').allTextContents(), stored.map((i) => i.en));
     // The record says the scan did not search for duplicates.
     await page.waitForSelector('#storage-dupes[data-kind="quick"]');
     const dupes = await page.textContent('#storage-dupes');
@@ -138,6 +147,7 @@ describe('storage, startup and privacy', () => {
     await page.click('.sidebar .nav-item[data-page="storage"]');
     await waitForText(page, '#storage-dupes', '重複ファイルは検索していません');
     await waitForText(page, '#storage-findings', 'スキャン時点の一時フォルダーとキャッシュ');
+    assert.deepEqual(await page.locator('#findings-issues .issue-text').allTextContents(), stored.map((i) => i.ja));
     await page.locator('#storage-dupes').scrollIntoViewIfNeeded();
     await screenshot(page, 'storage-restored-dark-ja');
     await env.backend.call('save_settings', { language: 'en' });

@@ -83,6 +83,9 @@ TEST_F(ScanServiceTest, AFullScanIsRecordedReportedNotifiedAndPushed) {
   EXPECT_EQ(row["score"], payload["score"]);
   EXPECT_EQ(Json::parse(row["data_json"].get<std::string>())["score"], payload["score"]);
   EXPECT_EQ(Json::parse(row["data_json"].get<std::string>())["dupes_searched"], true);
+  // The worded findings are kept with the record, as the page was given them.
+  EXPECT_EQ(Json::parse(row["data_json"].get<std::string>())["issue_details"], payload["issueDetails"]);
+  EXPECT_FALSE(payload["issueDetails"].empty());
   ASSERT_NE(service().last_scan_data(), nullptr);
   EXPECT_EQ((*service().last_scan_data())["score"], payload["score"]);
   ASSERT_EQ(notes_.size(), 1u);

@@ -8,7 +8,6 @@ import {
   scoreLabelOf,
   scoreTone,
   type HistoryRow,
-  type IssueDetail,
   type ScanPayload,
 } from '../scan/model';
 import { briefingSlot } from '../diagnostics/briefing-card';
@@ -16,10 +15,10 @@ import { openReport } from '../scan/report';
 import { busy, cancelScan, ensureHistory, historyState, onScanChange, scanState } from '../scan/store';
 import { showSection } from '../shell';
 import { h, replaceChildren, type Child } from '../ui/dom';
-import { currentLang, fmt, tr, type Text } from '../ui/i18n';
+import { fmt, tr, type Text } from '../ui/i18n';
 import { icon } from '../ui/icons';
 import { toast } from '../ui/toast';
-import { C, bar, cardHeader, requestScan } from './scan-common';
+import { C, bar, cardHeader, issueList, requestScan } from './scan-common';
 
 // The dashboard: starting and following a scan, and the result of the last one.
 
@@ -83,12 +82,6 @@ const T = {
   mb: { en: '{n} MB', ja: '{n} MB' },
   gb: { en: '{n} GB', ja: '{n} GB' },
 } satisfies Record<string, Text>;
-
-const SEV_TEXT: Record<IssueDetail['sev'], Text> = {
-  error: { en: 'Critical', ja: '重大' },
-  warning: { en: 'Warning', ja: '警告' },
-  info: { en: 'Tip', ja: 'ヒント' },
-};
 
 let host: HTMLElement | null = null;
 let cancelling = false;
@@ -295,35 +288,8 @@ function scoreCard(p: ScanPayload): HTMLElement {
 }
 
 function issuesCard(p: ScanPayload): HTMLElement {
-  const lang = currentLang();
   const body =
-    p.issueDetails.length === 0
-      ? h('p', { class: 'all-good' }, icon('check', 18), tr(T.allGood))
-      : h(
-          'ul',
-          { class: 'issue-list', id: 'issue-list' },
-          p.issueDetails.map((issue) =>
-            h(
-              'li',
-              null,
-              h(
-                'button',
-                {
-                  type: 'button',
-                  class: `issue sev-${issue.sev}`,
-                  'data-page': issue.page,
-                  'data-sev': issue.sev,
-                  onclick: () => showSection(issue.page),
-                  disabled: !issue.page,
-                },
-                icon(issue.sev === 'info' ? 'info' : 'alert', 18),
-                h('span', { class: 'issue-text' }, lang === 'ja' ? issue.ja : issue.en),
-                h('span', { class: 'issue-sev' }, tr(SEV_TEXT[issue.sev])),
-                h('span', { class: 'issue-go', 'aria-hidden': 'true' }, '›'),
-              ),
-            ),
-          ),
-        );
+    p.issueDetails.length === 0 ? h('p', { class: 'all-good' }, icon('check', 18), tr(T.allGood)) : issueList(p.issueDetails, 'issue-list');
   return h('section', { class: 'card issues-card' }, cardHeader('alert', tr(T.issuesTitle)), h('div', { class: 'card-body' }, body));
 }
 

@@ -1,7 +1,8 @@
+import type { IssueDetail } from '../scan/model';
 import { startScan } from '../scan/store';
 import { showSection } from '../shell';
 import { h, type Child } from '../ui/dom';
-import { tr, type Text } from '../ui/i18n';
+import { currentLang, tr, type Text } from '../ui/i18n';
 import { icon } from '../ui/icons';
 import { toast } from '../ui/toast';
 
@@ -82,5 +83,41 @@ export function errorCard(title: Text, message: string, retry?: () => void): HTM
     icon('alert', 22),
     h('div', null, h('h2', null, tr(title)), h('p', null, message)),
     retry ? h('button', { type: 'button', class: 'button', onclick: retry }, tr(C.retry)) : null,
+  );
+}
+
+const SEV_TEXT: Record<IssueDetail['sev'], Text> = {
+  error: { en: 'Critical', ja: '重大' },
+  warning: { en: 'Warning', ja: '警告' },
+  info: { en: 'Tip', ja: 'ヒント' },
+};
+
+// A scan's worded findings, each leading to the page where it can be dealt with.
+export function issueList(issues: IssueDetail[], id: string): HTMLElement {
+  const ja = currentLang() === 'ja';
+  return h(
+    'ul',
+    { class: 'issue-list', id },
+    issues.map((issue) =>
+      h(
+        'li',
+        null,
+        h(
+          'button',
+          {
+            type: 'button',
+            class: `issue sev-${issue.sev}`,
+            'data-page': issue.page,
+            'data-sev': issue.sev,
+            onclick: () => showSection(issue.page),
+            disabled: !issue.page,
+          },
+          icon(issue.sev === 'info' ? 'info' : 'alert', 18),
+          h('span', { class: 'issue-text' }, ja ? issue.ja : issue.en),
+          h('span', { class: 'issue-sev' }, tr(SEV_TEXT[issue.sev])),
+          h('span', { class: 'issue-go', 'aria-hidden': 'true' }, '›'),
+        ),
+      ),
+    ),
   );
 }

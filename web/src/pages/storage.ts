@@ -4,7 +4,7 @@ import { onScanChange, scanState, shownPayload, type ScanKind } from '../scan/st
 import { h, replaceChildren } from '../ui/dom';
 import { currentLang, fmt, tr, type Text } from '../ui/i18n';
 import { icon } from '../ui/icons';
-import { bar, C, cardHeader, noScanState, requestScan } from './scan-common';
+import { bar, C, cardHeader, issueList, noScanState, requestScan } from './scan-common';
 import { dupesCard as trashableDupesCard, tempCleanupCard } from './storage-cleanup';
 import { agingCard, treemapCard, typesCard } from './storage-insights';
 
@@ -120,6 +120,7 @@ function findingsCard(p: ScanPayload): HTMLElement {
         p.issues === null ? null : h('li', { class: 'chip' }, fmt(T.findingsIssues, { n: fmtNumber(p.issues) })),
         kindOf(p) === 'full' ? h('li', { class: 'chip' }, fmt(T.findingsDupes, { size: p.dupes || DASH, n: fmtNumber(p.dupeGroups ?? p.topDupes.length) })) : null,
       ),
+      p.issueDetails.length ? issueList(p.issueDetails, 'findings-issues') : null,
       h('h3', { class: 'findings-heading' }, tr(T.findingsTemp)),
       items.length === 0
         ? h('p', { class: 'muted' }, tr(T.findingsNoTemp))

@@ -81,7 +81,7 @@ const rec = (v: unknown): Rec => (v && typeof v === 'object' && !Array.isArray(v
 const arr = (v: unknown): unknown[] => (Array.isArray(v) ? v : []);
 
 // A stored scan record (snake case) in the shape of the scan-done push, for the pages that show
-// the last result. The findings list is not stored with the record, so it stays empty.
+// the last result.
 export function payloadFromRecord(row: HistoryRow, record: unknown): ScanPayload {
   const r = rec(record);
   const disk = rec(r.disk);
@@ -132,7 +132,8 @@ export function payloadFromRecord(row: HistoryRow, record: unknown): ScanPayload
         paths: files.map((f) => f.path),
       };
     }),
-    issueDetails: [],
+    // Records written before the findings were kept have none.
+    issueDetails: r.issue_details,
   });
 }
 
