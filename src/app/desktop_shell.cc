@@ -219,7 +219,7 @@ void DesktopShell::start_tray() {
          show_launcher();
        }},
       {"Open Assistant", open_assistant},
-      {"Quick Chat", [this] { api_.quick_chat(); }},
+      {"Quick Chat", open_assistant},
       {"Run Full Scan",
        [this] {
          if (api_.methods().has("start_scan")) api_.call_async("start_scan", Json::array({false}), [](CallResult) {});

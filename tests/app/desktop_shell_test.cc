@@ -16,8 +16,9 @@ struct ShellFixture : AppFixture {
   fakes::FakeWebWindow* main = nullptr;
   fakes::FakeWebWindow* hud = nullptr;
 
-  explicit ShellFixture(bool tray_host = false) {
+  explicit ShellFixture(bool tray_host = false, bool launcher_host = false) {
     desktop.tray_host = tray_host;
+    desktop.launcher_host = launcher_host;
     shell = std::make_unique<DesktopShell>(desktop, *api, *db, DesktopShell::Pages{"<main/>", "<hud/>"}, false);
     shell->start();
     main = desktop.windows.at(0);
@@ -99,6 +100,34 @@ TEST(DesktopShell, TrayMenuHasTheFiveItemsAndASeparatorInOrder) {
   f.desktop.tray_items[5].action();  // "Quit"
   EXPECT_TRUE(f.main->destroyed());
   EXPECT_FALSE(f.desktop.running);
+}
+
+TEST(DesktopShell, TheTrayItemsThatOpenTheWindowBringTheLauncherBackToo) {
+  ShellFixture f(/*tray_host=*/true, /*launcher_host=*/true);
+  f.desktop.drain();  // the launcher's window is made
+  ASSERT_NE(f.desktop.launcher, nullptr);
+  const struct {
+    std::size_t item;
+    const char* label;
+    std::vector<std::string> pushes;
+  } cases[] = {
+      {0, "Open Dovrakel", {}},
+      {1, "Open Assistant", {R"(showPage("assistant"))"}},
+      {2, "Quick Chat", {R"(showPage("assistant"))"}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(f.desktop.tray_items.at(c.item).label, c.label);
+    f.main->request_close();  // close-to-tray hides the window and the launcher
+    f.desktop.drain();
+    ASSERT_FALSE(f.main->visible()) << c.label;
+    ASSERT_FALSE(f.desktop.launcher->visible()) << c.label;
+    f.main->scripts.clear();
+    f.desktop.tray_items[c.item].action();
+    f.desktop.drain();
+    EXPECT_TRUE(f.main->visible()) << c.label;
+    EXPECT_TRUE(f.desktop.launcher->visible()) << c.label;
+    EXPECT_EQ(f.main->scripts, c.pushes) << c.label;
+  }
 }
 
 TEST(DesktopShell, PageCallsAreAnsweredInThePageAndPushesBeforeThePageIsReadyAreDropped) {

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/desktop.h"
+#include "platform/launcher_surface.h"
 
 namespace tavro::fakes {
 
@@ -70,11 +73,33 @@ class FakeWebWindow final : public platform::WebWindow {
   }
 };
 
+// The launcher's floating window: records whether it shows.
+class FakeLauncherSurface final : public platform::LauncherSurface {
+ public:
+  FakeLauncherSurface(int x, int y) : x(x), y(y) {}
+  int x, y;
+  bool shown = true;
+  void present(const std::vector<std::uint32_t>&, int, int, std::optional<std::pair<int, int>> move_to) override {
+    if (move_to) std::tie(x, y) = *move_to;
+  }
+  std::pair<int, int> position() const override { return {x, y}; }
+  void move(int nx, int ny) override {
+    x = nx;
+    y = ny;
+  }
+  void show() override { shown = true; }
+  void hide() override { shown = false; }
+  bool visible() const override { return shown; }
+  void set_hand_cursor(bool) override {}
+};
+
 // Runs posted work when the test says so, as the toolkit's loop would.
 class FakeDesktop final : public platform::Desktop {
  public:
   std::vector<FakeWebWindow*> windows;
   bool tray_host = false;
+  bool launcher_host = false;  // can make the launcher's floating window
+  FakeLauncherSurface* launcher = nullptr;  // the one made last; left dangling once it is stopped
   std::vector<platform::TrayItem> tray_items;
   bool running = true;
 
@@ -91,6 +116,13 @@ class FakeDesktop final : public platform::Desktop {
     return {};
   }
   void remove_tray() override { tray_items.clear(); }
+  Result<std::unique_ptr<platform::LauncherSurface>> create_launcher_surface(const std::string&, int x, int y, int,
+                                                                             platform::LauncherSurface::Events) override {
+    if (!launcher_host) return fail("no floating windows");
+    auto surface = std::make_unique<FakeLauncherSurface>(x, y);
+    launcher = surface.get();
+    return surface;
+  }
   platform::ScreenArea screen_area() const override { return {0, 0, 1920, 1080}; }
   void post(std::function<void()> fn, unsigned delay_ms) override {
     std::lock_guard lock(mutex_);
