@@ -41,16 +41,9 @@ std::string first_chars(std::string_view text, std::size_t max) {
   return std::string(text.substr(0, std::min(i, text.size())));
 }
 
-// A figure of the record as it is written ("123.4"), "?" when missing.
-std::string figure(const Json& value) {
-  if (value.is_number_integer()) return std::to_string(value.get<std::int64_t>());
-  if (value.is_number()) {
-    std::ostringstream out;
-    out << value.get<double>();
-    return out.str();
-  }
-  return "?";
-}
+// A figure of the record as it is written ("123.4", and "100.0" for a whole figure of one
+// decimal), "?" when missing.
+std::string figure(const Json& value) { return value.is_number() ? value.dump() : "?"; }
 
 }  // namespace
 

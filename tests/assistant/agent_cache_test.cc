@@ -42,6 +42,9 @@ TEST(AgentContext, KnowledgeMachineAndLastScanLines) {
   const std::string with_scan = context_text("Linux", machine(), &scan);
   EXPECT_EQ(with_scan.substr(with_scan.rfind('\n') + 1),
             "[LAST SCAN] score:60/100  disk_free:123.4GB  RAM_used:?%  issues:2  temp_files:700MB");
+  const Json whole = {{"score", 100}, {"disk", {{"free_gb", 100.0}}}, {"issues", 0}, {"total_temp", 0}};
+  EXPECT_EQ(last_scan_line(whole), "[LAST SCAN] score:100/100  disk_free:100.0GB  RAM_used:?%  issues:0  temp_files:0MB")
+      << "free_gb keeps its one decimal when it is whole";
   const Json sparse = {{"disk", "not an object"}};
   EXPECT_EQ(last_scan_line(sparse), "[LAST SCAN] score:?/100  disk_free:?GB  RAM_used:?%  issues:0  temp_files:0MB");
 }
