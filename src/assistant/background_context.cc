@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "assistant/background_turns.h"
 #include "assistant/chat_reply.h"
+#include "assistant/intents_text.h"
 #include "assistant/regex.h"
 #include "base/text.h"
 #include "scan/scan_outcome.h"
@@ -40,6 +42,24 @@ std::string verdict_phrase(const std::string& verdict) {
   return "NO, this PC does NOT meet the minimum requirements";
 }
 
+// The value of a run of digits as the user typed it: ASCII or full-width ("２", as Japanese input
+// gives it); absent for digits of other scripts. A value past any issue number stays at 1000000.
+std::optional<std::size_t> digit_run_value(std::string_view run) {
+  constexpr std::size_t CAP = 1'000'000;
+  std::size_t value = 0;
+  for (std::size_t i = 0; i < run.size();) {
+    std::size_t length = 1;
+    const char32_t cp = code_point_at(run, i, &length);
+    i += std::max<std::size_t>(length, 1);
+    int digit = -1;
+    if (cp >= U'0' && cp <= U'9') digit = static_cast<int>(cp - U'0');
+    else if (cp >= U'\uFF10' && cp <= U'\uFF19') digit = static_cast<int>(cp - U'\uFF10');
+    if (digit < 0) return std::nullopt;
+    value = std::min(CAP, value * 10 + static_cast<std::size_t>(digit));
+  }
+  return value;
+}
+
 }  // namespace
 
 Json issue_details_from_scan(const Json& scan, const std::filesystem::path& downloads, const std::string& drive_label) {
@@ -62,8 +82,7 @@ std::string issue_context(const Json& issues, std::string_view message) {
   static const Regex digits("(\\d+)");
   std::string issue;
   if (auto m = digits.find(message)) {
-    const std::string_view run = *(*m)[1];
-    const std::size_t k = run.size() > 6 ? 0 : std::stoul(std::string(run));
+    const std::size_t k = digit_run_value(*(*m)[1]).value_or(0);
     if (k >= 1 && k <= issues.size()) issue = "Issue #" + std::to_string(k) + ": " + text_of(issues[k - 1], "en");
   }
   if (issue.empty()) {

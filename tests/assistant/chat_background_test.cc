@@ -75,6 +75,12 @@ TEST(ChatBackground, ExplainIssueSendsTheNumberedIssue) {
   EXPECT_NE(all.find("#1: Critical: Only 9.0 GB free on /"), std::string::npos) << all;
   EXPECT_NE(all.find("#2: Temp & cache files"), std::string::npos);
 
+  // A number typed in full width (Japanese input) picks its issue too.
+  EXPECT_EQ(rig.say("explain issue ２")["content"], "Explaining…");
+  ASSERT_EQ(rig.chat_pushes(3).size(), 3u);
+  const std::string wide = server.generate_requests().at(2).body;
+  EXPECT_NE(wide.find("Issue #2: Temp & cache files"), std::string::npos) << wide;
+
   rig.set_scan(Json{{"disk", {{"pct_free", 50}}}, {"issues", 0}});
   EXPECT_EQ(rig.say("explain issue 1")["content"], "No issues found in the last scan — your PC looks healthy!");
 }
