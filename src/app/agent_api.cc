@@ -58,6 +58,9 @@ AgentAPI::AgentAPI(AppServices services) : services_(std::move(services)), pendi
                                                     services_.model_server);
   // The warm-up's hardware preload joins through its hooks.
   assistant::WarmUpHooks warm_up;
+  warm_up.preload_hardware = [this](std::stop_token) {
+    if (inventory_) inventory_->get_hardware_info();
+  };
   warm_up.preload_game_specs = [this](std::stop_token) { advisor_->get_pc_specs(); };
   model_startup_ = std::make_unique<assistant::ModelStartup>(*model_, std::move(warm_up));
 

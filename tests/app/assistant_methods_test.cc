@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "app/desktop_shell.h"
 #include "app_fixture.h"
@@ -88,6 +91,51 @@ TEST(AssistantMethods, AFinishedScanRebuildsTheContextText) {
   const auto at = text.find("\n[LAST SCAN] score:");
   ASSERT_NE(at, std::string::npos) << text;
   EXPECT_NE(text.find("  RAM_used:?%  issues:", at), std::string::npos);
+}
+
+// An inventory that counts its hardware readings and has nothing to report.
+class CountingInventory final : public platform::InventorySource {
+ public:
+  Result<platform::HardwareInventory> read_hardware() const override {
+    ++hardware_reads;
+    return std::unexpected(Error{"no hardware here"});
+  }
+  Result<std::vector<platform::ScheduledTask>> scheduled_tasks() const override { return none(); }
+  Result<std::vector<platform::InstalledPackage>> installed_since(std::chrono::system_clock::time_point) const override {
+    return none();
+  }
+  Result<platform::UpdateState> update_state() const override { return none(); }
+  Result<std::vector<platform::BootDuration>> boot_times() const override { return none(); }
+  Result<std::vector<platform::DriveHealth>> drive_health() const override { return none(); }
+  mutable std::atomic<int> hardware_reads{0};
+
+ private:
+  static std::unexpected<Error> none() { return std::unexpected(Error{"none"}); }
+};
+
+TEST(AssistantMethods, TheWarmUpReadsTheHardwareAndTheAdvisorsSpecs) {
+  AppFixture f;
+  CountingInventory inventory;
+  f.api.reset();
+  AppServices services{f.os.services, *f.db,   f.paths,   f.probe,   f.autostart, f.ownership, f.metrics,
+                       f.process_stats, f.notifier, f.network, f.facts, f.launch, f.hardware, closed_model_server()};
+  services.inventory = &inventory;
+  f.api = std::make_unique<AgentAPI>(std::move(services));
+  struct Quiet final : PushTarget {
+    void push(std::string_view, const std::optional<Json>&) override {}
+    void open_address(const std::string&, const std::filesystem::path&) override {}
+  } window;
+  EXPECT_EQ(inventory.hardware_reads.load(), 0);
+  const int spec_reads_before = f.hardware.reads();
+  f.api->set_window(&window);
+  // The warm-up starts 8 s after the window: wait for it with room to spare on a loaded machine.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while ((inventory.hardware_reads.load() == 0 || f.hardware.reads() == spec_reads_before) &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(inventory.hardware_reads.load(), 1) << "the hardware query runs once";
+  EXPECT_GT(f.hardware.reads(), spec_reads_before) << "the advisor's machine specs are read";
+  f.api->set_window(nullptr);
 }
 
 TEST(AssistantMethods, DesktopQuickChatAndMinimise) {
