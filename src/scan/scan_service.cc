@@ -73,7 +73,7 @@ Json ScanService::get_scan_progress() const {
 }
 
 void ScanService::run_job(bool no_dupes) {
-  const auto started = std::chrono::steady_clock::now();
+  const auto started = platform_.clock.steady_now();
   auto created = db_.create_scan();
   if (!created) {
     push("onScanError", Json(created.error().message));
@@ -147,6 +147,9 @@ void ScanService::complete_job(const ScanRecord& record, bool with_dupes, std::c
     out.close();
     if (!out) throw std::runtime_error("Could not write the report " + report.string());
   }
+  // The scan's duration ends with its report; what follows is bookkeeping.
+  const auto duration_ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(platform_.clock.steady_now() - started).count();
 
   const int score = score_for_issues(record.issues);
   const fs::path downloads = platform_.folders.downloads();
@@ -157,8 +160,6 @@ void ScanService::complete_job(const ScanRecord& record, bool with_dupes, std::c
   // findings of a scan it shows from the history with these.
   data["dupes_searched"] = with_dupes;
   data["issue_details"] = details;
-  const auto duration_ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
   if (auto done = db_.complete_scan(id, score, record.issues, summary_line(record), data, report.string(), duration_ms);
       !done)
     throw std::runtime_error(done.error().message);

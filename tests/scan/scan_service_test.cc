@@ -113,6 +113,19 @@ TEST_F(ScanServiceTest, AQuickScanHasNoProgressNoDownloadsSummaryAndNotification
   EXPECT_EQ(pushes().back(), "onScanDone");
 }
 
+TEST_F(ScanServiceTest, TheDurationRunsFromTheStartToJustAfterTheReportIsWritten) {
+  hooks_.render_report = [this](const ScanRecord&) {
+    platform_.clock.advance(std::chrono::milliseconds(1234));
+    return std::string("<html></html>");
+  };
+  // Work after the report (the context text, the notification) is not part of the scan's time.
+  hooks_.refresh_context = [this](const OrderedJson&) { platform_.clock.advance(std::chrono::seconds(60)); };
+  run(true);
+  ASSERT_EQ(pushes().back(), "onScanDone");
+  EXPECT_EQ(last_arg_["durationMs"], 1234);
+  EXPECT_EQ(service().get_scan_detail(service().scan_id())["duration_ms"], 1234);
+}
+
 TEST_F(ScanServiceTest, ScansEndingInTheSameSecondKeepTheirOwnReports) {
   // The clock stands still: all three scans end in one second.
   std::vector<std::string> paths;
