@@ -28,6 +28,14 @@ fs::path path_of_file_uri(const std::string& uri) {
   return path;
 }
 
+// A switch as the page's script reads it: false, 0, the empty text and null say no.
+bool switch_on(const Json& v) {
+  if (v.is_boolean()) return v.get<bool>();
+  if (v.is_number()) return v.get<double>() != 0;
+  if (v.is_string()) return !v.get_ref<const std::string&>().empty();
+  return !v.is_null();
+}
+
 }  // namespace
 
 // Only reports of ours are opened: the main window gives its page the bridge, so no other
@@ -47,7 +55,7 @@ bool AgentAPI::open_report(const std::string& uri) {
 
 void AgentAPI::add_scan_methods() {
   methods_.add("start_scan", {{"no_dupes", Json(false)}}, [this](const MethodArgs& a) {
-    return scans_->start_scan(a.at(0).is_boolean() ? a.boolean(0) : !a.is_null(0) && a.at(0) != Json(0));
+    return scans_->start_scan(switch_on(a.at(0)));
   });
   methods_.add("cancel_scan", {}, [this](const MethodArgs&) { return scans_->cancel_scan(); });
   methods_.add("get_scan_progress", {}, [this](const MethodArgs&) { return scans_->get_scan_progress(); });

@@ -36,6 +36,20 @@ TEST(ScanMethods, AScanThroughTheBridgeEndsInTheHistoryWithItsReport) {
   EXPECT_EQ(f.api->call("get_scan_progress", Json::array()).value["scanning"], false);
 }
 
+TEST(ScanMethods, NoDupesIsReadAsTheScriptMeansIt) {
+  AppFixture f;
+  const struct {
+    Json no_dupes;
+    bool quick;
+  } cases[] = {{false, false}, {true, true}, {0, false}, {1, true}, {"", false}, {"yes", true}, {nullptr, false}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(f.call("start_scan", Json::array({c.no_dupes})), (Json{{"ok", true}})) << c.no_dupes;
+    f.api->scans().wait_idle();
+    const Json row = f.call("get_scan_detail", {f.api->scans().scan_id()});
+    EXPECT_EQ(Json::parse(row["data_json"].get<std::string>())["dupes_searched"], !c.quick) << c.no_dupes;
+  }
+}
+
 TEST(ScanMethods, OnlyOurOwnReportsCanBeOpenedInTheMainWindow) {
   AppFixture f;
   Opened window;
