@@ -31,11 +31,11 @@ constexpr std::string_view STYLE = R"css(:root {
 * { box-sizing: border-box; }
 html { background: var(--bg); }
 body {
-  margin: 0; background: var(--bg); color: var(--text);
+  max-width: 980px; margin: 0 auto; background: var(--bg); color: var(--text);
   font: 14px/1.55 system-ui, -apple-system, "Segoe UI", "Hiragino Sans", "Noto Sans CJK JP", "Yu Gothic UI", Meiryo, sans-serif;
   -webkit-text-size-adjust: 100%;
 }
-.page { max-width: 980px; margin: 0 auto; padding: 28px 20px 36px; }
+.page { padding: 28px 20px 36px; }
 html[data-lang="en"] .ja, html[data-lang="ja"] .en { display: none !important; }
 /* Side by side, the two languages of a heading or label are parted by a faint slash. */
 html[data-lang="both"] :is(h2, th, .tile-label, .lead, .tile-sub) .en + .ja::before {
@@ -132,7 +132,7 @@ td.proc { font-weight: 600; width: 32%; overflow-wrap: anywhere; }
 .foot { text-align: center; color: var(--text-faint); font-size: 12px; margin-top: 22px; line-height: 1.7; }
 .foot > div:first-child { font-family: var(--mono); }
 
-@media (max-width: 600px) {
+@media not all and (min-width: 600px) {
   .page { padding: 14px 10px 28px; }
   .tiles { grid-template-columns: repeat(2, 1fr); }
   .tile-value { font-size: 21px; }
@@ -144,7 +144,8 @@ td.proc { font-weight: 600; width: 32%; overflow-wrap: anywhere; }
 @media print {
   * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
   html, body { background: #fff; }
-  .page { max-width: none; padding: 0; }
+  body { max-width: none; }
+  .page { padding: 0; }
   .toggle { display: none; }
   .head, .tile, .panel { box-shadow: none; }
   .card, .tile, tr, .note { break-inside: avoid; }
