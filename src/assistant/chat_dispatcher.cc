@@ -45,8 +45,6 @@ Json ChatDispatcher::chat(const std::string& message, const std::string& lang) {
   }
 
   if (auto r = random_pick(std::string(unicode_trim(low)))) return *r;
-  if (services_.score_change)
-    if (auto r = services_.score_change(low)) return *r;
 
   std::string intent;
   Json params = Json::object();
@@ -68,7 +66,12 @@ Json ChatDispatcher::chat(const std::string& message, const std::string& lang) {
     if (auto r = file_handler(intent, message)) return *r;
     if (auto r = desktop_files(intent, message, lang)) return *r;
     if (auto r = background(intent, message, lang)) return *r;
+    return model_fallback(message, lang);
   }
+  // A question about the change of the health score is answered from the stored scans, but only
+  // when no phrase claims the message: "find scorecard in downloads" stays a search.
+  if (services_.score_change)
+    if (auto r = services_.score_change(low)) return *r;
   return model_fallback(message, lang);
 }
 

@@ -166,6 +166,28 @@ TEST(ChatImmediate, MinimizeSaysWhatHappened) {
   EXPECT_EQ(calls, 1);
 }
 
+// The score-change answer takes only what would go to the model: a message that a phrase row
+// answers keeps that answer, even when it mentions a score and a change.
+TEST(ChatImmediate, ScoreChangeAnswersOnlyWhatNoPhraseClaims) {
+  ChatRig rig;
+  touch(rig.home() / "Downloads" / "scorecard.xlsx");
+  std::vector<std::string> asked;
+  rig.seams = [&](ChatServices s) {
+    s.score_change = [&](const std::string& low) -> std::optional<Json> {
+      asked.push_back(low);
+      return Json{{"type", "data"}, {"content", "The score went from 100 to 80."}};
+    };
+    return s;
+  };
+  expect_replies(rig, {
+                          {"find scorecard in downloads", "file_results", "Found **1** result(s) for **scorecard**:"},
+                          {"why is my health score so low?", "info",
+                           "No scan data yet — run a scan first, then ask me to explain an issue."},
+                          {"Why did my score drop?", "data", "The score went from 100 to 80."},
+                      });
+  EXPECT_EQ(asked, (std::vector<std::string>{"why did my score drop?"}));
+}
+
 TEST(ChatImmediate, MemoryAndCloseThroughTheirCollaborators) {
   ChatRig rig;
   std::vector<std::string> remembered;
