@@ -26,19 +26,16 @@ constexpr std::array<Ordinal, 20> ORDINALS = {{
     {"eighth", 8}, {"8th", 8},  {"ninth", 9},   {"9th", 9},   {"tenth", 10}, {"10th", 10},
 }};
 
-// No word boundary after the ordinal: "open secondary.txt" selects item 2, "open 7zip" item 7.
-std::string ordinal_pattern(std::string_view ord) {
-  return "open\\s+(?:the\\s+)?(" + std::string(ord) + ")(?:st|nd|rd|th)?\\s*(?:result|one|file|folder)?";
-}
-
-const std::vector<Regex>& ordinal_patterns() {
-  static const std::vector<Regex> patterns = [] {
-    std::vector<Regex> out;
-    for (const Ordinal& o : ORDINALS) out.emplace_back(ordinal_pattern(o.word));
-    out.emplace_back(ordinal_pattern("\\d+"));
-    return out;
+// One pattern, so that the leftmost "open ..." wins; at one place the ordinal words are tried in
+// table order before a run of digits. No word boundary follows the ordinal: "open secondary.txt"
+// selects item 2, "open 7zip" item 7.
+const Regex& ordinal_pattern() {
+  static const Regex pattern = [] {
+    std::string words;
+    for (const Ordinal& o : ORDINALS) words += std::string(o.word) + "|";
+    return Regex("open\\s+(?:the\\s+)?(" + words + "\\d+)(?:st|nd|rd|th)?\\s*(?:result|one|file|folder)?");
   }();
-  return patterns;
+  return pattern;
 }
 
 // The selected item: its number (1-based) when it can be read, and the number as typed.
@@ -49,18 +46,16 @@ struct Selection {
 
 // Absent when the message is no ordinal follow-up.
 std::optional<Selection> selected_number(const std::string& low) {
-  const auto& patterns = ordinal_patterns();
-  for (std::size_t i = 0; i < ORDINALS.size(); ++i)
-    if (patterns[i].search(low)) return Selection{ORDINALS[i].number, std::to_string(ORDINALS[i].number)};
-  if (auto m = patterns.back().find(low)) {
-    // \d takes digits of every script ("２"), which from_chars cannot read.
-    const std::string_view digits = *(*m)[1];
-    long long n = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-    if (ec != std::errc{} || end != digits.data() + digits.size()) return Selection{std::nullopt, std::string(digits)};
-    return Selection{n, std::string(digits)};
-  }
-  return std::nullopt;
+  const auto m = ordinal_pattern().find(low);
+  if (!m) return std::nullopt;
+  const std::string_view ord = *(*m)[1];
+  for (const Ordinal& o : ORDINALS)
+    if (o.word == ord) return Selection{o.number, std::to_string(o.number)};
+  // \d takes digits of every script ("２"), which from_chars cannot read.
+  long long n = 0;
+  const auto [end, ec] = std::from_chars(ord.data(), ord.data() + ord.size(), n);
+  if (ec != std::errc{} || end != ord.data() + ord.size()) return Selection{std::nullopt, std::string(ord)};
+  return Selection{n, std::string(ord)};
 }
 
 std::string folder_or_file(const Json& item) { return item.value("kind", "") == "folder" ? "folder" : "file"; }

@@ -36,6 +36,8 @@ TEST_F(ChatFollowUps, OrdinalsSelectFromTheLastList) {
       {"open 7zip", "error", "No result #7 — last search returned 3 item(s)."},
       {"open 12", "error", "No result #12 — last search returned 3 item(s)."},
       {"open secondary.txt", "info", "Opened file **beta.txt**."},
+      // The leftmost "open …" decides, whichever ordinal form it uses.
+      {"open 3 or open the first", "info", "Opened file **gamma.txt**."},
   };
   for (const Case& c : cases) {
     const Json r = rig.say(c.message);
