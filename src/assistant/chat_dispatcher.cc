@@ -32,7 +32,7 @@ ChatDispatcher::~ChatDispatcher() {
 
 Json ChatDispatcher::chat(const std::string& message, const std::string& lang) {
   if (unicode_trim(message).empty()) return error_reply(chat_text::EMPTY_MESSAGE);
-  const std::string low = ascii_lower(message);
+  const std::string low = unicode_lower(message);
 
   if (auto r = ordinal_followup(low)) return *r;
   if (auto r = extension_filter(low)) return *r;

@@ -7,6 +7,7 @@
 #include "assistant/chat_dispatcher.h"
 #include "assistant/chat_reply.h"
 #include "assistant/chat_texts.h"
+#include "assistant/intents_text.h"
 #include "assistant/regex.h"
 #include "base/text.h"
 
@@ -63,7 +64,7 @@ std::string folder_or_file(const Json& item) { return item.value("kind", "") == 
 std::string lower_extension(const std::string& name) {
   const auto dot = name.rfind('.');
   if (dot == std::string::npos) return {};
-  return ascii_lower(name.substr(dot));
+  return unicode_lower(name.substr(dot));
 }
 
 }  // namespace
@@ -99,7 +100,7 @@ std::optional<Json> ChatDispatcher::extension_filter(const std::string& low) {
   if (!m) return std::nullopt;
   std::string word(*(*m)[1]);
   word.erase(0, word.find_first_not_of('.'));
-  const std::string ext = "." + ascii_lower(word);
+  const std::string ext = "." + unicode_lower(word);
 
   Json kept = Json::array();
   for (const Json& item : items)

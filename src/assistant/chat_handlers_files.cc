@@ -7,6 +7,7 @@
 #include "assistant/chat_dispatcher.h"
 #include "assistant/chat_reply.h"
 #include "assistant/chat_texts.h"
+#include "assistant/intents_text.h"
 #include "assistant/regex.h"
 #include "base/text.h"
 #include "scan/scan_outcome.h"
@@ -95,7 +96,7 @@ Json ChatDispatcher::open_file(const std::string& low) {
     const Json* exact = nullptr;
     int exact_count = 0;
     for (const Json& item : results) {
-      const std::string name = ascii_lower(item.value("name", ""));
+      const std::string name = unicode_lower(item.value("name", ""));
       if (name == q || stem_of(name) == q) {
         exact = &item;
         ++exact_count;
@@ -239,7 +240,7 @@ Json ChatDispatcher::sys_env() const {
 }
 
 std::optional<Json> ChatDispatcher::file_handler(const std::string& intent, const std::string& message) {
-  const std::string low = ascii_lower(message);
+  const std::string low = unicode_lower(message);
   if (intent == "open_file") return open_file(low);
   if (intent == "sys_search") return sys_search(low);
   if (intent == "sys_list") return sys_list(low);

@@ -1,5 +1,6 @@
 #include "assistant/intents_text.h"
 
+#include <algorithm>
 #include <locale.h>
 #include <wctype.h>
 
@@ -87,6 +88,9 @@ char32_t code_point_before(std::string_view text, std::size_t i) {
 }
 
 std::string unicode_lower(std::string_view text) {
+  // Most texts are plain ASCII, which needs no decoding.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return ascii_lower(text);
   std::string valid;
   if (!is_valid_utf8(text)) {
     valid = decode_utf8_lossy(text);

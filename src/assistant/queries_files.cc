@@ -2,6 +2,7 @@
 #include <system_error>
 #include <tuple>
 
+#include "assistant/intents_text.h"
 #include "assistant/queries.h"
 #include "assistant/query_text.h"
 #include "assistant/query_walk.h"
@@ -19,7 +20,7 @@ namespace {
 std::string lower_name(const fs::path& p) {
   const std::string& text = p.native();
   const auto slash = text.find_last_of(static_cast<char>(fs::path::preferred_separator));
-  return ascii_lower(slash == std::string::npos ? text : text.substr(slash + 1));
+  return unicode_lower(slash == std::string::npos ? text : text.substr(slash + 1));
 }
 
 bool ends_with(std::string_view text, std::string_view tail) {
@@ -98,7 +99,7 @@ Json SystemQueries::search_files(std::string_view query, const std::optional<std
     roots = home_roots();
   }
 
-  const std::string q(trim(ascii_lower(cleaned)));
+  const std::string q(trim(unicode_lower(cleaned)));
   std::vector<std::string> exts;
   const std::string bare = q.substr(std::min(q.find_first_not_of('.'), q.size()));
   if (!q.empty() && q.front() == '.') exts = {q};
@@ -115,7 +116,7 @@ Json SystemQueries::search_files(std::string_view query, const std::optional<std
       walks_, roots, guard_, {limits_.walk, limits_.on_folder_for_testing},
       [exts, name_matches](WalkFolder& f, WalkFindings<fs::path>& out) {
         for (const auto& file : f.files) {
-          const std::string name = ascii_lower(file.name());
+          const std::string name = unicode_lower(file.name());
           const bool hit = exts.empty() ? name_matches(name) : std::any_of(exts.begin(), exts.end(), [&](const auto& e) {
             return ends_with(name, e);
           });

@@ -23,6 +23,13 @@ TEST(ChatFiles, SearchListsMatchesFromTheHomeFolder) {
   const Json none = rig.say("search for zebra");
   EXPECT_EQ(none["type"], "info");
   EXPECT_EQ(none["content"], "No files matching **zebra** found in `" + rig.home().string() + "`.");
+
+  // Letters beyond ASCII fold too, in the message and in the names.
+  touch(rig.home() / "Documents" / "ÉTÉ Plan.txt");
+  const Json accented = rig.say("search for Été plan");
+  ASSERT_EQ(accented["type"], "file_results") << accented.dump();
+  EXPECT_EQ(accented["content"], "Found **1** result(s) for **été plan**:");
+  EXPECT_EQ(item_names(accented), (std::vector<std::string>{"ÉTÉ Plan.txt"}));
 }
 
 TEST(ChatFiles, FindWithOneMatchOpensIt) {
