@@ -34,7 +34,7 @@ Suggestion check_storage(const SuggestionSources& s) {
   const std::string pct = std::to_string(pct_used), gb = one_decimal(free_gb);
   return suggestion_record("storage_full", "storage", severity,
                            "Your storage is " + pct + "% full — only " + gb + " GB free on " + s.drive_label,
-                           "ストレージが" + pct + "%使用中 — " + s.drive_label + " の空きは" + gb + " GBのみ",
+                           "ストレージが" + pct + "%使用中 — " + s.drive_label + "ドライブの空きは" + gb + " GBのみ",
                            "Clean temp files or old downloads to reclaim space.",
                            "一時ファイルや古いダウンロードを削除して容量を確保。", "show_storage", std::nullopt,
                            {{"pct_used", pct_used}, {"free_gb", free_gb}});

@@ -63,6 +63,7 @@ TEST(Suggestions, StorageSeverities) {
   rig.probe.disk = platform::DiskUsage{1000 * GB, 40 * GB};
   Json s = *check_storage(rig.sources);
   EXPECT_EQ(s["en"], "Your storage is 96% full — only 40.0 GB free on /");
+  EXPECT_EQ(s["ja"], "ストレージが96%使用中 — /ドライブの空きは40.0 GBのみ");
   EXPECT_EQ(s["metric"].dump(), R"({"pct_used":96,"free_gb":40.0})");
   EXPECT_EQ(s["action"], "show_storage");
   std::vector<std::string> keys;
