@@ -1,7 +1,6 @@
 #include "diagnostics/troubleshoot.h"
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 
 #include "base/rounding.h"
@@ -16,13 +15,13 @@ namespace {
 
 using storage::GB;
 
-// A figure as the texts show it: whole numbers plain, others with one decimal, "?" when absent.
+// A figure as the texts show it: integers plain, the one-decimal figures (free and total GB, the
+// CPU temperature) with their decimal even when it is 0 (9.0 GB), "?" when absent.
 std::string figure(const Json& v) {
   if (v.is_number_integer()) return v.dump();
   if (v.is_number_float()) {
-    const double d = round1(v.get<double>());
     char buf[32];
-    std::snprintf(buf, sizeof buf, d == std::floor(d) ? "%.0f" : "%.1f", d);
+    std::snprintf(buf, sizeof buf, "%.1f", round1(v.get<double>()));
     return buf;
   }
   if (v.is_string()) return v.get<std::string>();
@@ -49,7 +48,10 @@ void scan_rules(const Json& s, const std::string& drive, std::vector<DiagnosticI
   const Json& disk = at(s, "disk");
   const double pct_free = number_or(at(disk, "pct_free"), 100);
   const std::string fmt_free = figure(at(disk, "fmt_free"));
-  const std::string used = at(disk, "pct_free").is_number() ? figure(Json(100.0 - pct_free)) : "?";
+  const Json& pct = at(disk, "pct_free");
+  const std::string used = pct.is_number_integer() ? figure(Json(100 - pct.get<std::int64_t>()))
+                           : pct.is_number()       ? figure(Json(100.0 - pct_free))
+                                                   : "?";
   const std::string free_gb = figure(at(disk, "free_gb")), total_gb = figure(at(disk, "total_gb"));
   if (pct_free < storage::DISK_PCT_CRIT) {
     out.push_back(issue("critical_disk_space", "storage", 95, "critical", "Critical: Only " + fmt_free + " free on " + drive + " drive",

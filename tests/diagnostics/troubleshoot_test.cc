@@ -27,7 +27,7 @@ Json scan_with(Json disk, std::int64_t temp = 0, int personal = 0, int top_mb = 
               {"processes", Json::array({Json{{"name", "firefox"}, {"mem_mb", top_mb}}})}};
 }
 
-Json disk(double pct_free) {
+Json disk(int pct_free) {
   return Json{{"pct_free", pct_free}, {"fmt_free", "9.0 GB"}, {"free_gb", 9.0}, {"total_gb", 100.0}};
 }
 
@@ -59,11 +59,14 @@ TEST(TroubleshootRules, ScanAndMetricsThresholds) {
 
   const auto crit = run_diagnostics(scan_with(disk(9)), std::nullopt, std::nullopt, "/");
   EXPECT_EQ(crit[0].en, "Critical: Only 9.0 GB free on / drive");
-  EXPECT_EQ(crit[0].evidence_en, "Disk is 91% full (9 GB free of 100 GB).");
+  EXPECT_EQ(crit[0].evidence_en, "Disk is 91% full (9.0 GB free of 100.0 GB).");
+  EXPECT_EQ(crit[0].evidence_ja, "ディスクは91%使用中（100.0 GB中9.0 GB空き）。");
   EXPECT_EQ(crit[0].actions, (std::vector<std::string>{"clean_temp", "organize_files", "open_disk_cleanup"}));
   const auto ram = run_diagnostics(std::nullopt, Json{{"ram_pct", 90.5}, {"ram_used_mb", 14745.6}, {"ram_total_mb", 16000}}, std::nullopt);
   EXPECT_EQ(ram[0].en, "RAM usage at 90.5% (14.4/16 GB)");
-  EXPECT_EQ(run_diagnostics(std::nullopt, Json{{"has_temp", true}, {"cpu_temp_c", 85}}, std::nullopt)[0].severity, "warning");
+  const auto hot = run_diagnostics(std::nullopt, Json{{"has_temp", true}, {"cpu_temp_c", 85.0}}, std::nullopt);
+  EXPECT_EQ(hot[0].severity, "warning");
+  EXPECT_EQ(hot[0].en, "CPU temperature is 85.0°C");
   EXPECT_EQ(run_diagnostics(std::nullopt, Json{{"has_temp", true}, {"cpu_temp_c", 95}}, std::nullopt)[0].severity, "error");
 }
 
