@@ -45,13 +45,14 @@ struct AppFixture {
   std::unique_ptr<storage::Database> db;
   std::unique_ptr<AgentAPI> api;
 
-  AppFixture() {
+  // `model` says where the model server is; by default nowhere.
+  explicit AppFixture(const assistant::ModelServerConfig& model = closed_model_server()) {
     auto opened = storage::Database::open(paths.database, os.clock, os.random);
     if (!opened) throw std::runtime_error(opened.error().message);
     db = std::make_unique<storage::Database>(std::move(*opened));
     api = std::make_unique<AgentAPI>(
         AppServices{os.services, *db, paths, probe, autostart, ownership, metrics, process_stats, notifier,
-                    network, facts, launch, hardware, closed_model_server()});
+                    network, facts, launch, hardware, model});
   }
 
   // A bridge call that must be answered; its value.

@@ -8,6 +8,7 @@
 
 #include "app/browser_server.h"
 #include "app_fixture.h"
+#include "assistant/loopback_model_server.h"
 #include "base/file_text.h"
 #include "fake_watch_timer.h"
 #include "app/watches_state.h"
@@ -34,6 +35,39 @@ TEST(InsightsMethods, AnswerTheirNotAvailableShapesWithoutSources) {
   EXPECT_TRUE(f.api->call("get_ai_summary", Json::array({Json::array(), "en"})).value.is_null());
   EXPECT_TRUE(f.api->call("get_ai_summary", Json::array({Json::array({Json{{"en", "x"}}})})).value.is_null());
   EXPECT_EQ(f.api->call("capture_metrics_snapshot", Json::array({"before"})).value["snapshot"]["label"], "before");
+}
+
+TEST(InsightsMethods, TheAiSummarySendsThePromptAloneWhateverTheAiSetting) {
+  fakes::LoopbackModelServer server;
+  ASSERT_TRUE(server.listening());
+  assistant::ModelServerConfig model;
+  model.port = server.port();
+  AppFixture f(model);
+  ASSERT_TRUE(f.db->set_setting("ai_enabled", "false"));  // the summary does not look at it
+  const Json findings = Json::array(
+      {Json{{"severity", "warning"}, {"en", "Disk nearly full"}, {"ja", "ディスクがほぼ満杯"}, {"metric", {{"free_gb", 4.0}, {"n", 3}}}},
+       Json{{"en", "No severity"}, {"ja", "重大度なし"}, {"metric", Json::object()}}});
+  server.set_generate(fakes::LoopbackModelServer::Reply::answer("  Free some space first.  "));
+  EXPECT_EQ(f.call("get_ai_summary", Json::array({findings, "ja"})).dump(),
+            R"({"summary":"Free some space first.","model":"qwen2.5:3b","lang":"ja"})");
+  const auto sent = server.generate_requests();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].content_type, "application/json");
+  const Json body = Json::parse(sent[0].body);
+  EXPECT_EQ(body["model"], "qwen2.5:3b");
+  EXPECT_EQ(body["stream"], false);
+  EXPECT_EQ(body["options"], (Json{{"temperature", 0.3}, {"num_predict", 200}}));
+  EXPECT_EQ(body["prompt"],
+            "あなたはPCヘルスアドバイザーです。以下のPC診断結果を分析し、最も重要な対処から順に、3〜4文の簡潔なアドバイスを日本語で書いてください。"
+            "具体的な数値を使い、専門用語を避けてください。\n\n診断結果:\n[warning] ディスクがほぼ満杯 (free_gb=4.0, n=3)\n[info] 重大度なし");
+  EXPECT_EQ(f.call("get_ai_summary", Json::array({findings}))["lang"], "en");
+  EXPECT_EQ(Json::parse(server.generate_requests()[1].body)["prompt"].get<std::string>().rfind("You are a PC health advisor.", 0), 0u);
+
+  // An empty answer or a failing server: no summary.
+  server.set_generate(fakes::LoopbackModelServer::Reply::answer("   "));
+  EXPECT_EQ(f.call("get_ai_summary", Json::array({findings, "en"})), nullptr);
+  server.set_generate(fakes::LoopbackModelServer::Reply::body_of("{}", 500));
+  EXPECT_EQ(f.call("get_ai_summary", Json::array({findings, "en"})), nullptr);
 }
 
 TEST(InsightsMethods, ABatteryReportOpensInTheWindowOrOverTheBrowserPage) {
