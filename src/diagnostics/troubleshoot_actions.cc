@@ -47,7 +47,7 @@ struct Program {
 
 struct Counterpart {
   std::string_view id;
-  std::string_view action;  // the word of the result
+  std::string_view action;  // the word of the result: a fixed identifier, not a label
   std::vector<Program> programs;
   std::string_view missing_en, missing_ja;
 };
@@ -67,7 +67,7 @@ const std::vector<Counterpart> COUNTERPARTS{
      {{"gnome-logs", {}}, {"ksystemlog", {}}},
      "No log viewer is installed (such as gnome-logs or ksystemlog).",
      "ログビューアー（gnome-logs など）がインストールされていません。"},
-    {"check_updates", "opened_software_updater",
+    {"check_updates", "opened_windows_update",
      {{"gnome-software", {"--mode=updates"}}, {"plasma-discover", {"--mode", "update"}}, {"update-manager", {}},
       {"mintupdate", {}}},
      "No software updater is installed (such as gnome-software or plasma-discover).",

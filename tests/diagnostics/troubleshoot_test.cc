@@ -140,7 +140,7 @@ TEST(TroubleshootActions, ExecutionLaunchesTheInstalledCounterpartAndLogsEveryCa
   rig.launch.on_path["plasma-systemmonitor"] = "/usr/bin/plasma-systemmonitor";
   rig.launch.on_path["gnome-software"] = "/usr/bin/gnome-software";
   EXPECT_EQ(rig.troubleshooter.execute_action("open_task_manager").dump(), R"({"ok":true,"action":"opened_task_manager"})");
-  EXPECT_EQ(rig.troubleshooter.execute_action("check_updates")["action"], "opened_software_updater");
+  EXPECT_EQ(rig.troubleshooter.execute_action("check_updates")["action"], "opened_windows_update");
   ASSERT_EQ(rig.launch.starts.size(), 2u);
   EXPECT_EQ(rig.launch.starts[0].program, "plasma-systemmonitor");
   EXPECT_EQ(rig.launch.starts[1].args, (std::vector<std::string>{"--mode=updates"}));
