@@ -81,6 +81,8 @@ describe('the Troubleshoot section', () => {
     const { page, context, problems } = await openTroubleshoot(env);
     try {
       await page.click('.sidebar .nav-item[data-page="assistant"]');
+      // The composer takes a message once the greeting has come back.
+      await page.waitForSelector('#chat-log .msg[data-role="assistant"]');
       await page.fill('#chat-input', 'run diagnostics');
       await page.press('#chat-input', 'Enter');
       await waitForText(page, '#page-title', 'Troubleshoot');
