@@ -1,6 +1,8 @@
 #include "app/watches.h"
 
 #include <cstdio>
+#include <optional>
+#include <string_view>
 
 #include "base/error_log.h"
 #include "base/local_time.h"
@@ -23,6 +25,28 @@ std::int64_t days_from_civil(int y, int m, int d) {
 
 std::int64_t local_seconds(const LocalTime& t) {
   return days_from_civil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+}
+
+// "YYYY-MM-DD HH:MM:SS" naming a real moment of the calendar (no 30 February, no 24:00:00);
+// nothing for any other text.
+std::optional<LocalTime> read_local_time(const std::string& text) {
+  constexpr std::string_view shape = "dddd-dd-dd dd:dd:dd";
+  if (text.size() != shape.size()) return std::nullopt;
+  for (size_t i = 0; i < shape.size(); ++i)
+    if (shape[i] == 'd' ? text[i] < '0' || text[i] > '9' : text[i] != shape[i]) return std::nullopt;
+  const auto number = [&](size_t at, size_t digits) { return std::stoi(text.substr(at, digits)); };
+  LocalTime t;
+  t.year = number(0, 4);
+  t.month = number(5, 2);
+  t.day = number(8, 2);
+  t.hour = number(11, 2);
+  t.minute = number(14, 2);
+  t.second = number(17, 2);
+  static constexpr int DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (t.year < 1 || t.month < 1 || t.month > 12 || t.hour > 23 || t.minute > 59 || t.second > 59) return std::nullopt;
+  const bool leap = (t.year % 4 == 0 && t.year % 100 != 0) || t.year % 400 == 0;
+  if (t.day < 1 || t.day > DAYS[t.month - 1] + (t.month == 2 && leap ? 1 : 0)) return std::nullopt;
+  return t;
 }
 
 std::string setting(const std::map<std::string, std::string>& s, const std::string& key) {
@@ -65,15 +89,8 @@ std::vector<std::string> schedule_job_list(const std::string& actions) {
 }
 
 bool schedule_due(const std::string& last_run, const LocalTime& now, std::int64_t cadence) {
-  LocalTime last;
-  char tail = 0;
-  if (last_run.size() != 19 ||
-      std::sscanf(last_run.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &last.year, &last.month, &last.day, &last.hour,
-                  &last.minute, &last.second, &tail) != 6 ||
-      last.month < 1 || last.month > 12 || last.day < 1 || last.day > 31 || last.hour > 23 || last.minute > 59 ||
-      last.second > 60)
-    return true;
-  return local_seconds(now) - local_seconds(last) >= cadence;
+  const auto last = read_local_time(last_run);
+  return !last || local_seconds(now) - local_seconds(*last) >= cadence;
 }
 
 ScheduleWatch::ScheduleWatch(SettingsReader settings, std::function<void(const std::string&)> write_last_run,
@@ -162,17 +179,20 @@ void HealthWatch::check() {
   try {
     auto settings = settings_();
     if (!settings || setting(*settings, "health_watch_enabled") != "true") return;
+    // A reading that fails ends this check, as any failure within it does.
     auto free_gb = readings_.free_gb();
+    if (!free_gb) return;
     auto load = readings_.memory_load();
+    if (!load) return;
     const auto disk_limit = decimal(setting(*settings, "health_watch_disk_gb"));
     const auto ram_limit = decimal(setting(*settings, "health_watch_ram_pct"));
     if (!disk_limit || !ram_limit) return;
-    if (free_gb && *free_gb < *disk_limit) {
+    if (*free_gb < *disk_limit) {
       char gb[32];
       std::snprintf(gb, sizeof gb, "%.1f", *free_gb);
       readings_.notify("Dovrakel — Low Disk Space",
                        "Only " + std::string(gb) + " GB free on " + readings_.drive_label + " — consider cleaning up temp files.");
-    } else if (load && *load > *ram_limit) {
+    } else if (*load > *ram_limit) {
       char pct[32];
       std::snprintf(pct, sizeof pct, "%.0f", *load);
       readings_.notify("Dovrakel — High Memory Usage", "RAM at " + std::string(pct) + "% — close unused apps to free memory.");

@@ -115,6 +115,12 @@ TEST(ScheduleWatch, SettingsThatKeepTheScheduleFromRunning) {
       {"true", "daily", "2026-03-13 09:26:54", false},  // 23:59:59 ago
       {"true", "daily", "2026-03-13 09:26:53", true},
       {"true", "monthly", "2026-02-12 09:26:53", true},  // 30 days
+      // Texts that name no moment of the calendar, though shaped like one, count as no run.
+      {"true", "weekly", "2026-04-31 00:00:00", true},
+      {"true", "weekly", "2027-02-29 00:00:00", true},
+      {"true", "weekly", "2026-03-14 24:00:00", true},
+      {"true", "weekly", "2026-03-14 -1:00:00", true},
+      {"true", "weekly", "2028-02-29 00:00:00", false},  // a leap day, still to come
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     ScheduleRig rig;
@@ -140,10 +146,18 @@ TEST(ScheduleWatch, RunNowRunsWhateverTheScheduleSays) {
 struct HealthRig {
   Settings settings{{"health_watch_enabled", "true"}, {"health_watch_disk_gb", "5"}, {"health_watch_ram_pct", "92"}};
   double free_gb = 50, load = 40;
+  bool disk_fails = false, memory_fails = false;
   std::vector<std::pair<std::string, std::string>> shown;
   FakeWatchTimer timer;
   HealthWatch watch{[this]() -> Result<Settings> { return settings; }, timer,
-                    HealthReadings{[this]() -> Result<double> { return free_gb; }, [this]() -> Result<double> { return load; },
+                    HealthReadings{[this]() -> Result<double> {
+                                     if (disk_fails) return fail("statvfs failed");
+                                     return free_gb;
+                                   },
+                                   [this]() -> Result<double> {
+                                     if (memory_fails) return fail("no /proc/meminfo");
+                                     return load;
+                                   },
                                    [this](const std::string& t, const std::string& m) { shown.emplace_back(t, m); }, "/"}};
 };
 
@@ -169,6 +183,22 @@ TEST(HealthWatch, OneNotificationPerCheckDiskFirst) {
   rig.settings["health_watch_enabled"] = "TRUE";
   rig.watch.check();
   EXPECT_EQ(rig.shown.size(), 2u) << "a limit that is no number, and only the exact \"true\", keep it quiet";
+}
+
+TEST(HealthWatch, AReadingThatFailsEndsTheCheckWithoutANotification) {
+  HealthRig rig;
+  rig.free_gb = 1;
+  rig.load = 99;
+  rig.disk_fails = true;
+  rig.watch.check();
+  EXPECT_TRUE(rig.shown.empty()) << "no memory warning when the disk could not be read";
+  rig.disk_fails = false;
+  rig.memory_fails = true;
+  rig.watch.check();
+  EXPECT_TRUE(rig.shown.empty()) << "no disk warning when the memory load could not be read";
+  rig.memory_fails = false;
+  rig.watch.check();
+  EXPECT_EQ(rig.shown.size(), 1u) << "the next check with both readings warns again";
 }
 
 TEST(HealthWatch, ChecksComeAfterTheFirstWaitAndEveryIntervalAndRepeatWhileTheConditionLasts) {
