@@ -72,7 +72,7 @@ Result<Manifest> parse_manifest(const std::string& body, const std::string& webs
 
 std::vector<long long> version_numbers(std::string_view text) {
   std::string_view t = trim(text);
-  while (!t.empty() && (t.front() == 'v' || t.front() == 'V')) t.remove_prefix(1);
+  while (!t.empty() && t.front() == 'v') t.remove_prefix(1);  // only the lower-case "v" is a prefix
   std::vector<long long> numbers;
   for (const std::string& piece : split(std::string(t), ".")) {
     if (numbers.size() == 4) break;

@@ -130,7 +130,7 @@ TEST(UpdateVersions, AreComparedNumberByNumber) {
   };
   for (const Case c : {Case{"v1.2", true}, Case{"1.1", false}, Case{"1.1.0", false}, Case{"1.2.0-beta", false},
                        Case{" 1.1.0.1 ", true}, Case{"2", true}, Case{"1.10.0", true}, Case{"", false},
-                       Case{"vv1.1.1", true}, Case{"1..2", false}})
+                       Case{"vv1.1.1", true}, Case{"1..2", false}, Case{"V1.2", false}})
     EXPECT_EQ(is_newer(c.candidate, "1.1.0"), c.newer) << c.candidate;
   EXPECT_EQ(version_numbers("1.2.3.4.5"), (std::vector<long long>{1, 2, 3, 4}));
 }
