@@ -100,8 +100,14 @@ AgentAPI::~AgentAPI() {
 }
 
 void AgentAPI::_show_notification(const std::string& title, const std::string& message) {
+  // Notifications carry no quotes, double or single: they are taken out of both texts.
+  const auto unquoted = [](std::string text) {
+    std::erase_if(text, [](char c) { return c == '"' || c == '\''; });
+    return text;
+  };
   // A missing notification service stays missing for the run: it is logged once, not per scan.
-  if (auto shown = services_.notifier.notify(title, message); !shown && !notify_failure_logged_.exchange(true))
+  if (auto shown = services_.notifier.notify(unquoted(title), unquoted(message));
+      !shown && !notify_failure_logged_.exchange(true))
     log_error("Notifications are not shown: " + shown.error().message + " (not logged again this run)");
 }
 

@@ -160,6 +160,15 @@ TEST(AgentApi, OpenPathRefusesANameWithANulByte) {
   EXPECT_TRUE(f.launch.shown.empty());
 }
 
+TEST(AgentApi, ANotificationShowsItsTextsWithoutQuotes) {
+  AppFixture f;
+  f.api->_show_notification("\"Tavro\" says", "Don't close 'Report \"May\"' yet");
+  const auto shown = f.notifier.shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].title, "Tavro says");
+  EXPECT_EQ(shown[0].message, "Dont close Report May yet");
+}
+
 TEST(AgentApi, AMissingNotificationServiceIsLoggedOncePerRun) {
   AppFixture f;
   const auto log = f.dir / "error.log";
