@@ -104,6 +104,26 @@ describe('the Settings section', () => {
     }
   });
 
+  test('runs the saved jobs now, whether or not the schedule is on, and shows the new last run', async () => {
+    await env.backend.call('save_settings', { schedule_enabled: 'false', schedule_actions: 'snapshot', schedule_last_run: '' });
+    const { page, problems, context } = await openSettings(env);
+    try {
+      assert.equal(await page.textContent('#setting-schedule_last_run'), 'Never');
+      await page.click('#schedule-run-now');
+      await waitForText(page, '.toasts', 'Maintenance ran');
+      await waitForText(page, '.toasts', 'Metrics snapshot');
+      await page.waitForFunction(() => /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/.test(document.querySelector('#setting-schedule_last_run')?.textContent ?? ''));
+      const stored = await env.backend.call('get_settings');
+      assert.equal(await page.textContent('#setting-schedule_last_run'), stored.schedule_last_run);
+      assert.equal(stored.schedule_enabled, 'false');
+      assert.equal(await page.isDisabled('#settings-save'), true, 'running the jobs leaves nothing unsaved');
+      assert.deepEqual(problems.errors, []);
+    } finally {
+      await context.close();
+      await env.backend.call('save_settings', { schedule_actions: 'quick_scan,temp_cleanup' });
+    }
+  });
+
   test('a failed save says why and loses nothing', async () => {
     const { page, context } = await openSettings(env);
     try {

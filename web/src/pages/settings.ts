@@ -310,6 +310,49 @@ function actionsRow(): HTMLElement {
   return row(key, L.scheduleActions, null, group, { group: true });
 }
 
+let runningSchedule = false;
+
+function jobName(job: string): string {
+  if (job === 'quick_scan') return tr(L.jobQuickScan);
+  if (job === 'temp_cleanup') return tr(L.jobTempCleanup);
+  if (job === 'snapshot') return tr(L.jobSnapshot);
+  return job;
+}
+
+// Runs the stored jobs at once; the last run shown is then read back from the settings.
+async function runScheduleNow(): Promise<void> {
+  if (runningSchedule) return;
+  runningSchedule = true;
+  rerender();
+  try {
+    const r = (await AgentAPI.run_schedule_now()) as { ok?: unknown; actions?: unknown } | null;
+    if (r?.ok !== true) throw new Error(tr(L.runNowFailed));
+    const ran = Array.isArray(r.actions) ? r.actions.map(String) : [];
+    toast('success', tr(L.runNowDone), ran.length ? ran.map(jobName).join(', ') : tr(L.runNowNothing));
+    try {
+      const lastRun = (await readSettings()).schedule_last_run ?? '';
+      if (state.loaded) state.loaded.schedule_last_run = lastRun;
+      state.draft.schedule_last_run = lastRun;
+    } catch {
+      // The row keeps the time read before.
+    }
+  } catch (e) {
+    toast('error', tr(L.runNowFailed), message(e));
+  } finally {
+    runningSchedule = false;
+    rerender();
+  }
+}
+
+function runNowRow(): HTMLElement {
+  const button = h(
+    'button',
+    { type: 'button', class: 'button button-small', id: 'schedule-run-now', disabled: runningSchedule, onclick: () => void runScheduleNow() },
+    tr(runningSchedule ? L.runNowRunning : L.runNow),
+  );
+  return row('schedule_run_now', L.runNowLabel, L.runNowHint, button, { group: true });
+}
+
 function readOnlyRow(key: string, label: Text, text: string, mono = false): HTMLElement {
   return h(
     'div',
@@ -408,6 +451,7 @@ function renderForm(): HTMLElement {
     ]),
     actionsRow(),
     readOnlyRow('schedule_last_run', L.lastRun, lastRun || tr(L.never)),
+    runNowRow(),
   );
   const protectedApps = card(
     'privacy',
