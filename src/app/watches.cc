@@ -1,6 +1,6 @@
 #include "app/watches.h"
 
-#include <cstdio>
+#include <charconv>
 #include <optional>
 #include <string_view>
 
@@ -54,17 +54,22 @@ std::string setting(const std::map<std::string, std::string>& s, const std::stri
   return it == s.end() ? "" : it->second;
 }
 
+// A decimal number as typed in the settings ("5", "12.5", "1e1"), whatever the locale's decimal
+// mark: the toolkit sets the user's locale, and a comma-decimal one must not make "12.5" unreadable.
 std::optional<double> decimal(const std::string& text) {
-  const std::string t(trim(text));
-  if (t.empty()) return std::nullopt;
-  try {
-    size_t used = 0;
-    const double v = std::stod(t, &used);
-    if (used != t.size()) return std::nullopt;
-    return v;
-  } catch (...) {
-    return std::nullopt;
-  }
+  std::string_view t = trim(text);
+  if (t.starts_with('+')) t.remove_prefix(1);
+  double v = 0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
+  return v;
+}
+
+// A figure with a fixed number of decimals and a point for the decimal mark, in any locale.
+std::string fixed(double value, int decimals) {
+  char text[64];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+  return ec == std::errc() ? std::string(text, end) : std::string("?");
 }
 
 }  // namespace
@@ -188,14 +193,10 @@ void HealthWatch::check() {
     const auto ram_limit = decimal(setting(*settings, "health_watch_ram_pct"));
     if (!disk_limit || !ram_limit) return;
     if (*free_gb < *disk_limit) {
-      char gb[32];
-      std::snprintf(gb, sizeof gb, "%.1f", *free_gb);
-      readings_.notify("Dovrakel — Low Disk Space",
-                       "Only " + std::string(gb) + " GB free on " + readings_.drive_label + " — consider cleaning up temp files.");
+      readings_.notify("Dovrakel — Low Disk Space", "Only " + fixed(*free_gb, 1) + " GB free on " + readings_.drive_label +
+                                                        " — consider cleaning up temp files.");
     } else if (*load > *ram_limit) {
-      char pct[32];
-      std::snprintf(pct, sizeof pct, "%.0f", *load);
-      readings_.notify("Dovrakel — High Memory Usage", "RAM at " + std::string(pct) + "% — close unused apps to free memory.");
+      readings_.notify("Dovrakel — High Memory Usage", "RAM at " + fixed(*load, 0) + "% — close unused apps to free memory.");
     }
   } catch (const std::exception& e) {
     log_error("Health check failed: " + std::string(e.what()));

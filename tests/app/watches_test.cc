@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
 
 #include "app_fixture.h"
 #include "fake_watch_timer.h"
@@ -199,6 +202,48 @@ TEST(HealthWatch, AReadingThatFailsEndsTheCheckWithoutANotification) {
   rig.memory_fails = false;
   rig.watch.check();
   EXPECT_EQ(rig.shown.size(), 1u) << "the next check with both readings warns again";
+}
+
+// Switches the process's number formats to a locale with a decimal comma, as the toolkit does for
+// a German desktop, and back at the end. Made with localedef when the machine has none installed.
+class CommaDecimalLocale {
+ public:
+  CommaDecimalLocale() {
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+      const std::string made = (dir_.path() / "de_DE.UTF-8").string();
+      const std::string command = "localedef -i de_DE -f UTF-8 '" + made + "' >/dev/null 2>&1";
+      if (std::system(command.c_str()) != 0 && !std::filesystem::exists(made)) return;
+      ::setenv("LOCPATH", dir_.path().c_str(), 1);
+      if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) return;
+    }
+    active_ = std::string(std::localeconv()->decimal_point) == ",";
+  }
+  ~CommaDecimalLocale() {
+    std::setlocale(LC_NUMERIC, "C");
+    ::unsetenv("LOCPATH");
+  }
+  bool active() const { return active_; }
+
+ private:
+  fakes::TempDir dir_;
+  bool active_ = false;
+};
+
+TEST(HealthWatch, ReadsTheLimitsAndWritesTheFiguresWithAPointInAnyLocale) {
+  CommaDecimalLocale comma;
+  if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma could be made here (localedef and de_DE needed)";
+  HealthRig rig;
+  rig.settings["health_watch_disk_gb"] = "12.5";
+  rig.free_gb = 12.25;
+  rig.watch.check();
+  ASSERT_EQ(rig.shown.size(), 1u) << "12.5 read as a number";
+  EXPECT_EQ(rig.shown[0].second, "Only 12.2 GB free on / — consider cleaning up temp files.");
+  rig.free_gb = 20;
+  rig.load = 92.6;
+  rig.settings["health_watch_ram_pct"] = "92.5";
+  rig.watch.check();
+  ASSERT_EQ(rig.shown.size(), 2u);
+  EXPECT_EQ(rig.shown[1].second, "RAM at 93% — close unused apps to free memory.");
 }
 
 TEST(HealthWatch, ChecksComeAfterTheFirstWaitAndEveryIntervalAndRepeatWhileTheConditionLasts) {
