@@ -1,7 +1,10 @@
 #include "diagnostics/inventory.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "base/rounding.h"
 #include "base/text.h"
@@ -22,6 +25,34 @@ std::string fixed(double value, int decimals) {
 std::string or_default(const std::string& text, const char* fallback) {
   std::string t(trim(text));
   return t.empty() ? fallback : t;
+}
+
+// A cut-off over 270 years back lists everything anyway; the bound keeps the cut-off within
+// what the clock can hold.
+constexpr long long MAX_DAYS = 100'000;
+
+std::optional<long long> whole_days(const Json& arg) {
+  long long days = 0;
+  if (arg.is_boolean()) {
+    days = arg.get<bool>() ? 1 : 0;
+  } else if (arg.is_number_integer()) {
+    days = arg.is_number_unsigned() ? static_cast<long long>(std::min<std::uint64_t>(arg.get<std::uint64_t>(), MAX_DAYS))
+                                    : arg.get<long long>();
+  } else if (arg.is_number_float()) {
+    const double cut = std::trunc(arg.get<double>());
+    if (!std::isfinite(cut)) return std::nullopt;
+    days = static_cast<long long>(std::clamp(cut, double(-MAX_DAYS), double(MAX_DAYS)));
+  } else if (arg.is_string()) {
+    std::string_view text = trim(arg.get_ref<const std::string&>());
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), days);
+    if (text.empty() || end != text.data() + text.size()) return std::nullopt;
+    if (ec == std::errc::result_out_of_range) days = text.front() == '-' ? -MAX_DAYS : MAX_DAYS;
+    else if (ec != std::errc()) return std::nullopt;
+  } else {
+    return std::nullopt;
+  }
+  return std::clamp(days, -MAX_DAYS, MAX_DAYS);
 }
 
 }  // namespace
@@ -125,17 +156,11 @@ Json InventoryQueries::get_scheduled_tasks() const {
 }
 
 Json InventoryQueries::get_installed_software(const Json& days_arg) const {
-  // The argument becomes a whole number before it is used; text such as "30" works as 30.
-  long long days = 90;
-  if (days_arg.is_number()) days = static_cast<long long>(days_arg.get<double>());
-  else if (days_arg.is_string()) {
-    try {
-      days = std::stoll(days_arg.get<std::string>());
-    } catch (...) {
-      return {{"ok", false}, {"items", Json::array()}, {"days", days_arg}, {"error", "days must be a whole number."}};
-    }
-  }
-  const auto cutoff = clock_.now() - std::chrono::days(days);
+  // The argument becomes a whole number before it is used: text such as "30" works as 30, a
+  // fraction is cut, and anything else ("30abc", "30.5", null) is refused.
+  const auto days = whole_days(days_arg);
+  if (!days) return {{"ok", false}, {"items", Json::array()}, {"days", days_arg}, {"error", "days must be a whole number."}};
+  const auto cutoff = clock_.now() - std::chrono::days(*days);
   auto items = source_.installed_since(cutoff);
   if (!items) return {{"ok", false}, {"items", Json::array()}, {"days", days_arg}, {"error", items.error().message}};
   Json list = Json::array();

@@ -104,6 +104,33 @@ TEST(InventoryQueries, ListsAreCutAndDaysIsAWholeNumber) {
   EXPECT_EQ(software["items"][0]["name"], "pkg") << "a nameless entry is left out";
   EXPECT_EQ(*s.cutoff, clock.now() - days(30));
   EXPECT_EQ(q.get_installed_software(Json("thirty"))["ok"], false);
+
+  // Only what reads as a whole number is one; a fraction is cut toward zero.
+  const struct {
+    Json days;
+    std::optional<int> whole;  // absent: refused
+  } cases[] = {
+      {Json(30.9), 30}, {Json(" 7 "), 7}, {Json("+7"), 7}, {Json(-2.5), -2}, {Json(0), 0}, {Json(true), 1},
+      {Json("30abc"), std::nullopt}, {Json("30.5"), std::nullopt}, {Json("+-7"), std::nullopt},
+      {Json(""), std::nullopt}, {Json(nullptr), std::nullopt}, {Json::array({30}), std::nullopt},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    s.cutoff.reset();
+    const Json answer = q.get_installed_software(cases[i].days);
+    EXPECT_EQ(answer["days"], cases[i].days) << i;
+    if (!cases[i].whole) {
+      EXPECT_EQ(answer["ok"], false) << i;
+      EXPECT_EQ(answer["error"], "days must be a whole number.") << i;
+      EXPECT_FALSE(s.cutoff) << i << ": nothing is read for a refused value";
+      continue;
+    }
+    EXPECT_EQ(answer["ok"], true) << i;
+    ASSERT_TRUE(s.cutoff) << i;
+    EXPECT_EQ(*s.cutoff, clock.now() - days(*cases[i].whole)) << i;
+  }
+  // A cut-off too far back for the calendar lists everything rather than failing.
+  EXPECT_EQ(q.get_installed_software(Json("99999999999999999999"))["ok"], true);
+  EXPECT_LT(*s.cutoff, clock.now() - days(365 * 250));
 }
 
 }  // namespace
