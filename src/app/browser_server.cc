@@ -178,14 +178,15 @@ void BrowserServer::install_routes(bool test_hooks) {
 
   // A report's text, for the page to show over itself (a browser page cannot open local files).
   // The name is checked before anything is opened, and only a regular file directly inside the
-  // reports folder is read: no link is followed and a FIFO or device is never waited on.
+  // reports folder (battery reports: logs/battery) is read: no link is followed and a FIFO or
+  // device is never waited on.
   s.Get("/api/report", [this](const httplib::Request& req, httplib::Response& res) {
     const std::string name = req.get_param_value("name");
-    const bool battery = name.starts_with("battery-report-");  // they have a folder of their own
+    const bool battery = name.starts_with("battery-report-");  // they are kept with the logs
     const bool plain_name = (name.starts_with("report-") || battery) && name.ends_with(".html") &&
                             name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
                             name.find("..") == std::string::npos && name.find('\0') == std::string::npos;
-    const std::filesystem::path folder = battery ? api_.paths().reports / "battery" : api_.paths().reports;
+    const std::filesystem::path folder = battery ? api_.paths().logs / "battery" : api_.paths().reports;
     auto text = plain_name ? platform::read_file_inside(folder, name, kMaxReportBytes)
                            : Result<std::string>(fail("not a report name"));
     if (!text) {

@@ -82,7 +82,7 @@ void AgentAPI::add_insights_methods() {
   platform::InventorySource& inventory = services_.inventory ? *services_.inventory : NO_INVENTORY;
   platform::PowerSource& power = services_.power ? *services_.power : NO_POWER;
   inventory_ = std::make_unique<diagnostics::InventoryQueries>(inventory, &services_.hardware, services_.platform.clock);
-  power_ = std::make_unique<diagnostics::PowerTools>(power, services_.platform.clock, services_.paths.reports / "battery");
+  power_ = std::make_unique<diagnostics::PowerTools>(power, services_.platform.clock, services_.paths.logs / "battery");
   snapshots_ = std::make_unique<diagnostics::SnapshotStore>(services_.metrics, services_.probe, services_.platform.clock);
   insights_ = std::make_unique<InsightsState>();
   insights_->protected_keywords = [&db = services_.db] { return protected_keywords_from_settings(db); };

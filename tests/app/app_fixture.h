@@ -45,14 +45,18 @@ struct AppFixture {
   std::unique_ptr<storage::Database> db;
   std::unique_ptr<AgentAPI> api;
 
-  // `model` says where the model server is; by default nowhere.
-  explicit AppFixture(const assistant::ModelServerConfig& model = closed_model_server()) {
+  // `model` says where the model server is (by default nowhere); `power` and `inventory` stand for
+  // the machine's power side and inventory (absent, it has none).
+  explicit AppFixture(const assistant::ModelServerConfig& model = closed_model_server(),
+                      platform::PowerSource* power = nullptr, platform::InventorySource* inventory = nullptr) {
     auto opened = storage::Database::open(paths.database, os.clock, os.random);
     if (!opened) throw std::runtime_error(opened.error().message);
     db = std::make_unique<storage::Database>(std::move(*opened));
-    api = std::make_unique<AgentAPI>(
-        AppServices{os.services, *db, paths, probe, autostart, ownership, metrics, process_stats, notifier,
-                    network, facts, launch, hardware, model});
+    AppServices services{os.services, *db, paths, probe, autostart, ownership, metrics, process_stats, notifier,
+                         network, facts, launch, hardware, model};
+    services.power = power;
+    services.inventory = inventory;
+    api = std::make_unique<AgentAPI>(std::move(services));
   }
 
   // A bridge call that must be answered; its value.

@@ -76,19 +76,37 @@ TEST(InsightsMethods, ABatteryReportOpensInTheWindowOrOverTheBrowserPage) {
     void push(std::string_view, const std::optional<Json>&) override {}
     void open_address(const std::string& uri, const std::filesystem::path&) override { addresses.push_back(uri); }
   } window;
-  AppFixture f;
-  const auto folder = f.paths.reports / "battery";
-  std::filesystem::create_directories(folder);
+  struct OneBattery final : platform::PowerSource {
+    Result<std::vector<platform::PowerProfile>> list_profiles() const override { return fail("none"); }
+    Result<void> set_profile(const std::string&) override { return fail("none"); }
+    std::vector<platform::BatteryCapacity> batteries() const override {
+      platform::BatteryCapacity b;
+      b.name = "BAT0";
+      b.design_mwh = 50000;
+      b.full_mwh = 42500;
+      return {b};
+    }
+    std::string snapshot_tool() const override { return ""; }
+  } battery;
+  AppFixture f(closed_model_server(), &battery);
+  // Battery reports are kept with the logs, in a folder of their own.
+  const auto folder = f.paths.logs / "battery";
+  const Json written = f.call("generate_battery_report");
+  ASSERT_EQ(written["ok"], true) << written.dump();
+  EXPECT_EQ(std::filesystem::path(written["path"].get<std::string>()).parent_path(), folder);
+  EXPECT_TRUE(std::filesystem::is_regular_file(written["path"].get<std::string>()));
   const std::string name = "battery-report-20260314-092653.html";
   std::ofstream(folder / name) << "<html>battery body</html>";
   std::ofstream(f.paths.reports / "battery-report-20260101-000000.html") << "not in its folder";
+  std::filesystem::create_directories(f.paths.reports / "battery");
+  std::ofstream(f.paths.reports / "battery" / "battery-report-20260103-000000.html") << "not in its folder";
   std::filesystem::create_symlink(f.paths.database, folder / "battery-report-20260102-000000.html");
 
   EXPECT_EQ(f.api->call("open_battery_report", {name}).value["ok"], false) << "no window to show it in";
   f.api->set_window(&window);
   EXPECT_EQ(f.api->call("open_battery_report", {name}).value["ok"], true);
   for (const char* bad : {"../battery-report-20260101-000000.html", "battery-report-20260102-000000.html",
-                          "battery-report-20260101-000000.html"})
+                          "battery-report-20260101-000000.html", "battery-report-20260103-000000.html"})
     EXPECT_EQ(f.api->call("open_battery_report", {bad}).value["ok"], false) << bad;
   EXPECT_EQ(window.addresses, std::vector<std::string>{file_uri(folder / name)});
   f.api->set_window(nullptr);
@@ -103,7 +121,7 @@ TEST(InsightsMethods, ABatteryReportOpensInTheWindowOrOverTheBrowserPage) {
   EXPECT_EQ(ok->status, 200);
   EXPECT_EQ(ok->body, "<html>battery body</html>");
   for (const char* bad : {"battery-report-20260101-000000.html", "battery-report-20260102-000000.html",
-                          "battery-report-..%2F..%2Fdata%2Fdovrakel.db.html"}) {
+                          "battery-report-20260103-000000.html", "battery-report-..%2F..%2Fdata%2Fdovrakel.db.html"}) {
     auto r = c.Get(std::string("/api/report?name=") + bad, auth);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 404) << bad;

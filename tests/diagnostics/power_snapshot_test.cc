@@ -40,7 +40,7 @@ TEST(PowerTools, BatteryWearReportAndRestorePoints) {
   FakePower source;
   fakes::FakeClock clock;
   fakes::TempDir dir;
-  PowerTools tools(source, clock, dir.path() / "reports" / "battery");
+  PowerTools tools(source, clock, dir.path() / "logs" / "battery");
   EXPECT_EQ(tools.get_battery_capacity(), (Json{{"ok", false}, {"msg", "No battery data (desktop or WMI unavailable)."}}));
   EXPECT_EQ(tools.generate_battery_report()["ok"], false);
   platform::BatteryCapacity b;
@@ -55,7 +55,7 @@ TEST(PowerTools, BatteryWearReportAndRestorePoints) {
   const Json report = tools.generate_battery_report();
   ASSERT_EQ(report["ok"], true) << report.dump();
   const std::string path = report["path"];
-  EXPECT_EQ(path, (dir.path() / "reports/battery/battery-report-20260314-092653.html").string());
+  EXPECT_EQ(path, (dir.path() / "logs/battery/battery-report-20260314-092653.html").string());
   std::ifstream in(path);
   const std::string html((std::istreambuf_iterator<char>(in)), {});
   EXPECT_NE(html.find("15.0 %"), std::string::npos);
@@ -72,12 +72,12 @@ TEST(PowerTools, OnlyABatteryReportOfOursIsOpened) {
   FakePower source;
   fakes::FakeClock clock;
   fakes::TempDir dir;
-  const fs::path folder = dir.path() / "reports" / "battery";
+  const fs::path folder = dir.path() / "logs" / "battery";
   PowerTools tools(source, clock, folder);
   EXPECT_FALSE(tools.battery_report_file(Json("battery-report-20260314-092653.html"))) << "no folder yet";
   fs::create_directories(folder);
   std::ofstream(folder / "battery-report-20260314-092653.html") << "<html></html>";
-  std::ofstream(dir.path() / "reports" / "battery-report-elsewhere.html") << "x";
+  std::ofstream(dir.path() / "logs" / "battery-report-elsewhere.html") << "x";
   std::ofstream(dir.path() / "secret.txt") << "x";
   fs::create_symlink(dir.path() / "secret.txt", folder / "battery-report-link.html");
   fs::create_directory(folder / "battery-report-folder.html");
