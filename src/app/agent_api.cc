@@ -56,7 +56,8 @@ AgentAPI::AgentAPI(AppServices services) : services_(std::move(services)), pendi
   model_sources.user_facts = [this] { return memory_->recall_for_prompt(); };
   model_ = std::make_unique<assistant::ModelClient>(services_.platform.clock, std::move(model_sources),
                                                     services_.model_server);
-  // The warm-up's hardware preload joins through its hooks.
+  // The warm-up's hardware preload joins through its hooks: the System Info page then finds the
+  // hardware record ready, and the game advisor its machine specs.
   assistant::WarmUpHooks warm_up;
   warm_up.preload_hardware = [this](std::stop_token) {
     if (inventory_) inventory_->get_hardware_info();

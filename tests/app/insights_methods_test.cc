@@ -10,6 +10,7 @@
 #include "app_fixture.h"
 #include "assistant/loopback_model_server.h"
 #include "base/file_text.h"
+#include "diagnostics/fake_inventory.h"
 #include "fake_watch_timer.h"
 #include "app/watches_state.h"
 #include "scan/scan_service.h"
@@ -76,18 +77,12 @@ TEST(InsightsMethods, ABatteryReportOpensInTheWindowOrOverTheBrowserPage) {
     void push(std::string_view, const std::optional<Json>&) override {}
     void open_address(const std::string& uri, const std::filesystem::path&) override { addresses.push_back(uri); }
   } window;
-  struct OneBattery final : platform::PowerSource {
-    Result<std::vector<platform::PowerProfile>> list_profiles() const override { return fail("none"); }
-    Result<void> set_profile(const std::string&) override { return fail("none"); }
-    std::vector<platform::BatteryCapacity> batteries() const override {
-      platform::BatteryCapacity b;
-      b.name = "BAT0";
-      b.design_mwh = 50000;
-      b.full_mwh = 42500;
-      return {b};
-    }
-    std::string snapshot_tool() const override { return ""; }
-  } battery;
+  diagnostics::testing::FakePower battery;
+  platform::BatteryCapacity bat0;
+  bat0.name = "BAT0";
+  bat0.design_mwh = 50000;
+  bat0.full_mwh = 42500;
+  battery.battery_list = {bat0};
   AppFixture f(closed_model_server(), &battery);
   // Battery reports are kept with the logs, in a folder of their own.
   const auto folder = f.paths.logs / "battery";
@@ -126,6 +121,26 @@ TEST(InsightsMethods, ABatteryReportOpensInTheWindowOrOverTheBrowserPage) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 404) << bad;
   }
+}
+
+// Attaching the main window starts the warm-up, which reads the hardware record once; the page's
+// first call then answers from it.
+TEST(InsightsMethods, TheWarmUpAfterTheWindowLeavesTheHardwareRecordReady) {
+  diagnostics::testing::FakeInventory inventory;
+  platform::HardwareInventory hw;
+  hw.cpu = {"Preloaded CPU", 4, 8, 3600};
+  inventory.hardware = hw;
+  AppFixture f(closed_model_server(), nullptr, &inventory);
+  Quiet window;
+  f.api->set_window(&window);
+  // The warm-up waits its 8 s first; the bound only guards against a warm-up that never comes.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while (inventory.hardware_reads.load() == 0 && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(inventory.hardware_reads.load(), 1) << "the warm-up read the hardware record";
+  EXPECT_EQ(f.call("get_hardware_info")["cpu"]["name"], "Preloaded CPU");
+  EXPECT_EQ(inventory.hardware_reads.load(), 1) << "the page's call answers from the preloaded record";
+  f.api->set_window(nullptr);
 }
 
 TEST(InsightsMethods, RunScheduleNowRunsTheJobsAndRecordsTheTime) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "platform/inventory.h"
 #include "platform/inventory_power.h"
 
@@ -13,7 +15,7 @@ struct FakeInventory final : platform::InventorySource {
   Result<platform::UpdateState> updates = platform::UpdateState{};
   Result<std::vector<platform::BootDuration>> boots = std::vector<platform::BootDuration>{};
   Result<std::vector<platform::DriveHealth>> drives = std::vector<platform::DriveHealth>{};
-  mutable int hardware_reads = 0;
+  mutable std::atomic<int> hardware_reads = 0;  // a preload may read on a thread of its own
   mutable std::optional<std::chrono::system_clock::time_point> cutoff;
 
   Result<platform::HardwareInventory> read_hardware() const override {
