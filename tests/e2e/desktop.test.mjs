@@ -2,11 +2,14 @@
 // and quit, the missing tray host and a missing page.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { access, mkdir, readFile } from 'node:fs/promises';
+import { execFile } from 'node:child_process';
+import { access, mkdir, readdir, readFile } from 'node:fs/promises';
+import { promisify } from 'node:util';
 import { join } from 'node:path';
 import { makeUserDirs, screenshot, startTavro, startXvfb, tellInstance, waitForMapState } from './support/desktop.mjs';
 
 const ARTIFACTS = join(import.meta.dirname, 'artifacts');
+const run = promisify(execFile);
 let x;
 
 before(async () => {
@@ -85,6 +88,43 @@ describe('desktop', () => {
       }
     });
   }
+
+  test('on a desktop whose locale writes numbers with a decimal comma, the report keeps the point', async (t) => {
+    const dirs = await makeUserDirs();
+    const locales = join(dirs.root, 'locales');
+    await mkdir(locales);
+    try {
+      await run('localedef', ['-i', 'de_DE', '-f', 'UTF-8', join(locales, 'de_DE.UTF-8')]);
+    } catch (e) {
+      // localedef may warn and still write the locale; only a missing locale skips the test.
+      try {
+        await access(join(locales, 'de_DE.UTF-8'));
+      } catch {
+        t.skip(`no de_DE locale could be made here: ${e.message}`);
+        await dirs.remove();
+        return;
+      }
+    }
+    await storeSettings(dirs, { scan_on_startup: 'true' });
+    const german = { LANG: 'de_DE.UTF-8', LC_ALL: 'de_DE.UTF-8', LOCPATH: locales };
+    const tavro = startTavro({ dirs, display: x.display, extraEnv: german });
+    try {
+      await tavro.waitFor('test-hook: main page ready');
+      const reports = join(dirs.data, 'reports');
+      let report = null;
+      for (const deadline = Date.now() + 120_000; !report && Date.now() < deadline; ) {
+        const names = (await readdir(reports).catch(() => [])).filter((n) => /^report-.*\.html$/.test(n));
+        if (names.length) report = await readFile(join(reports, names[0]), 'utf8');
+        else await new Promise((r) => setTimeout(r, 200));
+      }
+      assert.ok(report, 'the scan at start-up wrote its report');
+      assert.match(report, /% of \d+\.\d GB/, 'the disk tile says its size with a decimal point');
+      assert.doesNotMatch(report, /\d,\d (GB|MB)/, 'no figure is written with a decimal comma');
+    } finally {
+      await tavro.stop();
+      await dirs.remove();
+    }
+  });
 
   test('without a display Tavro says so and serves browser mode instead', async () => {
     const dirs = await makeUserDirs();

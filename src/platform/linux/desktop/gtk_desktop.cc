@@ -4,6 +4,7 @@
 #include <libayatana-appindicator/app-indicator.h>
 #include <webkit2/webkit2.h>
 
+#include <clocale>
 #include <cstring>
 
 #include "platform/desktop.h"
@@ -383,6 +384,9 @@ class GtkDesktop final : public Desktop {
       if (error) g_error_free(error);
       return fail(message);
     }
+    // The toolkit took the user's locale for everything; numbers stay in the one format that
+    // settings, stored records, reports and the page read and write ("12.5", not "12,5").
+    std::setlocale(LC_NUMERIC, "C");
     return {};
   }
 
