@@ -94,7 +94,14 @@ void AgentAPI::add_cleanup_methods() {
     int removed = 0;
     int failed = 0;
     const scan::DeletionScope scope = scanner_->deletion_scope();
-    for (const std::string& p : non_blank_texts(a.at(0))) {
+    const Json& given = a.at(0);
+    for (const Json& entry : given.is_array() ? given : Json::array()) {
+      // An entry that names no folder (blank, or not a text) is one that could not be removed.
+      if (!entry.is_string() || trim(entry.get<std::string>()).empty()) {
+        ++failed;
+        continue;
+      }
+      const std::string p = entry.get<std::string>();
       std::error_code ec;
       const fs::path where = scan::entry_location(p);
       const bool allowed = !scanner_->is_protected(where) && !scan::deletion_refusal(p, scope);

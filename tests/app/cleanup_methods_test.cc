@@ -163,9 +163,9 @@ TEST_F(CleanupMethods, EmptyFoldersOnlyAndNeverRoots) {
   Json r = call("remove_empty_folders",
                 Json::array({Json::array({(home() / "Projects/empty").string(), (home() / "Projects/hidden-only").string(),
                                           (dir.path() / "elsewhere/empty").string(), home().string(), "/mnt",
-                                          (home() / "missing").string()})}));
+                                          (home() / "missing").string(), "", "  ", 7})}));
   EXPECT_EQ(r["removed"], 1);
-  EXPECT_EQ(r["failed"], 5);
+  EXPECT_EQ(r["failed"], 8);  // blank and non-text entries name no folder: failed too
   EXPECT_FALSE(fs::exists(home() / "Projects/empty"));
   EXPECT_TRUE(fs::exists(dir.path() / "elsewhere/empty"));
 }
