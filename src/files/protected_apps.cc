@@ -37,7 +37,7 @@ std::vector<std::string> parse_keyword_list(std::string_view text) {
 Result<bool> ProtectedApps::defaults_enabled() const {
   auto v = db_.get_setting("protected_apps_defaults");
   if (!v) return std::unexpected(v.error());
-  return lower(tavro::trim(*v)) != "false";
+  return lower(*v) != "false";
 }
 
 Result<std::vector<std::string>> ProtectedApps::get_user_extras() const {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <thread>
 
 #include "app_fixture.h"
+#include "files/protected_apps.h"
 
 namespace tavro::app {
 namespace {
@@ -184,6 +187,23 @@ TEST_F(CleanupMethods, ProtectedAppsKeepTheFloor) {
   for (const char* floor : {"system", "svchost", "xorg", "dbus", "pipewire", "tavro"})
     EXPECT_NE(std::find(critical.begin(), critical.end(), floor), critical.end()) << floor;
   EXPECT_TRUE(std::is_sorted(critical.begin(), critical.end()));
+
+  // Only the text "false", in any case, leaves the IT defaults out; they stay listed.
+  const struct {
+    const char* stored;
+    bool on;
+  } cases[] = {{"FALSE", false}, {"false", false}, {"", true}, {" false", true}, {"0", true}, {"no", true}};
+  const files::ProtectedApps live(*db);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    ASSERT_TRUE(db->set_setting("protected_apps_defaults", cases[i].stored)) << i;
+    config = call("get_protected_apps", Json::array());
+    EXPECT_EQ(config["defaults_on"], cases[i].on) << i;
+    EXPECT_EQ(config["defaults"].size(), 11u) << i;
+    const auto keywords = live.get_protected_keywords();
+    ASSERT_TRUE(keywords) << i;
+    EXPECT_EQ(std::count(keywords->begin(), keywords->end(), "ekrn"), cases[i].on ? 1 : 0) << i;
+    EXPECT_EQ(std::count(keywords->begin(), keywords->end(), "svchost"), 1) << i;  // the floor stays
+  }
 }
 
 }  // namespace
