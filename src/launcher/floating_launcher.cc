@@ -86,6 +86,7 @@ void FloatingLauncher::create_window() {
       self->callbacks_.note_for_testing("press " + std::to_string(px) + "," + std::to_string(py));
     on_press(px, py);
   };
+  events.double_press = on([](WheelState& s) { return s.double_press(); });
   events.motion = on([](WheelState& s, int px, int py, bool down) { return s.motion(px, py, down); });
   events.release = on([](WheelState& s) { return s.release(); });
   events.right_release = on([](WheelState& s) { return s.right_release(); });

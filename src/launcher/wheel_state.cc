@@ -65,6 +65,12 @@ Effects WheelState::press(int x, int y) {
   return collapse();
 }
 
+Effects WheelState::double_press() {
+  dragging_ = false;
+  moved_ = false;
+  return {};
+}
+
 Effects WheelState::motion(int x, int y, bool left_down) {
   Effects e;
   if (dragging_ && left_down) {

@@ -41,6 +41,9 @@ class WheelState {
   bool dragging() const { return dragging_; }
 
   Effects press(int x, int y);
+  // The press just before made a double click. Such a press neither starts a drag nor runs a
+  // tile: a drag it began is dropped, so its release does nothing.
+  Effects double_press();
   Effects motion(int x, int y, bool left_down);
   Effects release();
   Effects right_release() { return toggle(); }

@@ -17,6 +17,7 @@ class LauncherSurface {
  public:
   struct Events {
     std::function<void(int x, int y)> press;                  // left button, client point
+    std::function<void()> double_press;                       // that press made a double click
     std::function<void(int x, int y, bool left_down)> motion;
     std::function<void()> release;                            // left button
     std::function<void()> right_release;

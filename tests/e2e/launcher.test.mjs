@@ -2,7 +2,7 @@
 // transparent parts that let clicks through, dragging and the remembered position.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
+import { mkdir, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import {
   makeUserDirs, pixelAt, pointer, screenshot, startTavro, startXvfb, tellInstance, waitForMapState, windowGeometry,
@@ -50,6 +50,11 @@ async function until(check, what, ms = 10_000) {
   }
 }
 
+// A press on the spot of the one before, sooner than the double-click time (400 ms by default),
+// is a double click, whose second press the launcher ignores. The wait starts once the earlier
+// click has shown its effect on screen, so the server has had it by then.
+const pastDoubleClick = () => new Promise((r) => setTimeout(r, 600));
+
 const close = (a, b, tolerance = 40) => a && a.every((v, i) => Math.abs(v - b[i]) <= tolerance);
 const SCAN_ACCENT = [251, 160, 36];
 const TEAL = [45, 220, 200];
@@ -95,8 +100,10 @@ describe('launcher', () => {
       await tavro.waitFor('test-hook: launcher press 100,100');
       assert.doesNotMatch(tavro.stdout(), /launcher press 5,5/, 'a transparent corner takes no press');
       await until(async () => close(await pixelAt(x.display, sx + 12, sy), SCAN_ACCENT), 'the wheel open again');
+      await pastDoubleClick();
       await pointer(x.display, 'mousemove', String(cx), String(cy), 'click', '1');
       await until(async () => !close(await pixelAt(x.display, sx + 12, sy), SCAN_ACCENT), 'the wheel folded again');
+      await pastDoubleClick();
 
       // Dragging the centre moves the window; the new place is remembered.
       await pointer(x.display, 'mousemove', String(cx), String(cy), 'mousedown', '1');
@@ -116,6 +123,31 @@ describe('launcher', () => {
       await tavro.waitFor('test-hook: launcher started');
       const again = await launcherAt(x.display);
       assert.ok(Math.abs(again.x - g.x) <= 2 && Math.abs(again.y - g.y) <= 2, `reopened at ${again.x},${again.y}, left at ${g.x},${g.y}`);
+    } finally {
+      await tavro.stop();
+      await dirs.remove();
+    }
+  });
+
+  test('the second press of a double click on the centre is ignored, so the wheel opens once', async () => {
+    const dirs = await makeUserDirs();
+    // A long double-click time, so the two presses are one double click however loaded the machine.
+    await mkdir(join(dirs.home, '.config', 'gtk-3.0'), { recursive: true });
+    await writeFile(join(dirs.home, '.config', 'gtk-3.0', 'settings.ini'), '[Settings]\ngtk-double-click-time=10000\n');
+    await callsThroughBrowserMode(dirs);
+    const tavro = startTavro({ dirs, display: x.display });
+    try {
+      await tavro.waitFor('test-hook: launcher started');
+      await tavro.waitFor('test-hook: main page ready');
+      const g = await launcherAt(x.display);
+      const cx = g.x + 100;
+      const cy = g.y + 100;
+      await pointer(x.display, 'mousemove', String(cx), String(cy), 'click', '--repeat', '2', '--delay', '50', '1');
+      await until(() => (tavro.stdout().match(/launcher press 100,100/g) ?? []).length === 2, 'both presses');
+      const sx = Math.round(cx + 64 * Math.cos(Math.PI / 6));
+      const sy = Math.round(cy + 64 * Math.sin(Math.PI / 6));
+      await until(async () => close(await pixelAt(x.display, sx + 12, sy), SCAN_ACCENT), 'the open wheel');
+      assert.doesNotMatch(tavro.stdout(), /launcher saved position/, 'a double click moves nothing');
     } finally {
       await tavro.stop();
       await dirs.remove();

@@ -69,6 +69,16 @@ TEST(LauncherState, AClickOnTheCentreTogglesAndTenTicksOpenTheWheel) {
   EXPECT_FALSE(s.expanded());
   EXPECT_EQ(run_animation(s), 10);
   EXPECT_EQ(s.progress(), 0.0);
+  // A double click: its second press starts no drag, so only the first click toggles.
+  s.press(100, 100);
+  s.release();
+  s.press(100, 100);
+  s.double_press();
+  EXPECT_FALSE(s.dragging());
+  const Effects second_up = s.release();
+  EXPECT_FALSE(second_up.start_anim);
+  EXPECT_FALSE(second_up.save_position);
+  EXPECT_TRUE(s.expanded());
 }
 
 TEST(LauncherState, ReversingMidWayTurnsTheStepsAround) {

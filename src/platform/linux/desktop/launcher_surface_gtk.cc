@@ -115,9 +115,10 @@ class GtkLauncherSurface final : public LauncherSurface {
   }
   static gboolean on_press(GtkWidget*, GdkEventButton* e, gpointer self) {
     auto* s = static_cast<GtkLauncherSurface*>(self);
-    // The second press of a double click comes again as a double-click event: ignored.
-    if (e->type == GDK_BUTTON_PRESS && e->button == 1 && s->events_.press)
-      s->events_.press(static_cast<int>(e->x), static_cast<int>(e->y));
+    if (e->button != 1) return TRUE;
+    // The second press of a double click comes as a press and then as a double-click event.
+    if (e->type == GDK_BUTTON_PRESS && s->events_.press) s->events_.press(static_cast<int>(e->x), static_cast<int>(e->y));
+    if (e->type == GDK_2BUTTON_PRESS && s->events_.double_press) s->events_.double_press();
     return TRUE;
   }
   static gboolean on_release(GtkWidget*, GdkEventButton* e, gpointer self) {
