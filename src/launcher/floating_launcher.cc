@@ -46,7 +46,10 @@ void FloatingLauncher::stop() {
   desktop_.post([self = shared_from_this()] { self->destroy_window(); });
 }
 
+// The state asked for holds at once, as the window's would after a synchronous show or hide,
+// so a toggle right after another sees it.
 void FloatingLauncher::show() {
+  if (has_window_.load()) visible_.store(true);
   desktop_.post([weak = weak_from_this()] {
     auto self = weak.lock();
     if (!self || !self->surface_) return;
@@ -56,6 +59,7 @@ void FloatingLauncher::show() {
 }
 
 void FloatingLauncher::hide() {
+  if (has_window_.load()) visible_.store(false);
   desktop_.post([weak = weak_from_this()] {
     auto self = weak.lock();
     if (!self || !self->surface_) return;

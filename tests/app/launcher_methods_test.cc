@@ -2,6 +2,8 @@
 
 #include "app_fixture.h"
 #include "base/file_text.h"
+#include "fakes/fake_desktop.h"
+#include "launcher/floating_launcher.h"
 
 namespace tavro::app {
 namespace {
@@ -27,6 +29,24 @@ TEST(LauncherMethods, EnabledUnlessTheSettingIsExactlyZero) {
   EXPECT_EQ(call(f, "set_launcher_enabled", {true}), true);
   EXPECT_EQ(*f.db->get_setting("launcher_enabled"), "1");
   EXPECT_EQ(call(f, "toggle_launcher_visibility"), "disabled");
+}
+
+TEST(LauncherMethods, TheVisibilityToggleAnswersFromTheLastStateAskedFor) {
+  fakes::FakeDesktop desktop;  // outlives the launcher that posts to it
+  desktop.launcher_host = true;
+  AppFixture f;
+  f.api->launcher().attach(&desktop, [] {});
+  EXPECT_EQ(call(f, "set_launcher_enabled", {true}), true);
+  desktop.drain();  // the window is made on the toolkit's thread
+  // Calls made before the toolkit has hidden or shown the window still alternate.
+  EXPECT_EQ(call(f, "toggle_launcher_visibility"), "hidden");
+  EXPECT_EQ(call(f, "toggle_launcher_visibility"), "visible");
+  EXPECT_EQ(call(f, "toggle_launcher_visibility"), "hidden");
+  desktop.drain();
+  EXPECT_EQ(call(f, "toggle_launcher_visibility"), "visible");
+  EXPECT_EQ(call(f, "set_launcher_enabled", {false}), true);
+  EXPECT_EQ(call(f, "toggle_launcher_visibility"), "disabled");
+  desktop.drain();
 }
 
 TEST(LauncherMethods, ResetSavesFiftyFifty) {
