@@ -142,6 +142,9 @@ Json Organizer::organize_category(const fs::path& folder_in, const std::string& 
   const fs::path target = folder / category;
   std::error_code ec;
   fs::create_directories(target, ec);
+  // Without its folder the batch cannot start (a file of that name may be in the way).
+  if (std::error_code dir_ec; !fs::is_directory(target, dir_ec))
+    return move_failure((ec ? ec : std::make_error_code(std::errc::not_a_directory)).message() + ": " + target.string());
   MoveRun run{new_run_id(), false, category, format_datetime(config_.clock.local_now()), folder,
               log_path_for(folder, config_.log_dir), {}};
   std::vector<std::string> errors;

@@ -116,6 +116,19 @@ TEST(OrganizerMoves, RefusesProtectedUnknownAndChangedFiles) {
   EXPECT_EQ(read_all(b), "a different two");
   EXPECT_TRUE(fs::exists(rig.root / "guarded/c.txt"));
   EXPECT_EQ(read_all(rig.folder / "Documents/a.txt"), "one");
+
+  // A file where the category folder would go: the batch fails as a whole and leaves no entry.
+  const fs::path d = rig.file("d.jpg", "four");
+  rig.file("Images", "a file named like the folder");
+  const auto history = org.get_organize_history(rig.folder)["sessions"].size();
+  const Json blocked = org.organize_category(rig.folder, "Images", paths({d}));
+  EXPECT_EQ(blocked["moved"], 0);
+  EXPECT_EQ(blocked["failed"], 0);
+  ASSERT_EQ(blocked["errors"].size(), 1u);
+  EXPECT_NE(blocked["errors"][0].get<std::string>().find("Images"), std::string::npos) << blocked.dump();
+  EXPECT_FALSE(blocked.contains("target_dir"));
+  EXPECT_EQ(read_all(d), "four");
+  EXPECT_EQ(org.get_organize_history(rig.folder)["sessions"].size(), history);
 }
 
 TEST(OrganizerUndo, PutsFilesBackOnceAndReportsWhatIsMissing) {
