@@ -6,6 +6,7 @@
 
 #include "app_fixture.h"
 #include "fakes/fake_desktop.h"
+#include "platform/hud_view.h"
 
 namespace tavro::app {
 namespace {
@@ -184,6 +185,97 @@ TEST(DesktopShell, TheHudHasItsOwnFacadeAndTheMonitorPageCanToggleIt) {
   EXPECT_EQ(f.api->call("toggle_hud", Json::array()).value, (Json{{"ok", true}}));
   f.desktop.drain();
   EXPECT_FALSE(f.hud->visible());
+}
+
+}  // namespace
+}  // namespace tavro::app
+
+namespace tavro::app {
+namespace {
+
+// The HUD's natively drawn window, which a real display gives the shell.
+class FakeHudView final : public platform::HudView {
+ public:
+  bool shown = false, above = false, gone = false;
+  std::vector<bool> polling;
+
+  void show() override {
+    if (shown || gone) return;
+    shown = true;
+    if (on_shown) on_shown();
+  }
+  void hide() override {
+    if (!shown) return;
+    shown = false;
+    if (on_hidden) on_hidden();
+  }
+  bool visible() const override { return shown; }
+  void set_keep_above(bool keep) override { above = keep; }
+  void move(int, int) override {}
+  void begin_drag() override {}
+  void show_scene(const platform::HudScene&) override {}
+  void set_polling(bool on) override { polling.push_back(on); }
+  std::string repaints_for_testing() override { return "{}"; }
+  std::string drawn_for_testing() const override { return "{}"; }
+  // The window manager's close button: the window goes only when the closing rule lets it.
+  void request_close() {
+    if (!on_closing || on_closing()) {
+      gone = true;
+      shown = false;
+    }
+  }
+};
+
+// The fake desktop, with the native HUD window instead of the HUD page.
+class NativeHudDesktop final : public platform::Desktop {
+ public:
+  fakes::FakeDesktop inner;
+  FakeHudView* hud = nullptr;
+
+  Result<void> open_display() override { return inner.open_display(); }
+  std::unique_ptr<platform::WebWindow> create_window(const platform::WindowSpec& spec) override {
+    return inner.create_window(spec);
+  }
+  std::unique_ptr<platform::HudView> create_hud_view(const platform::WindowSpec&) override {
+    auto view = std::make_unique<FakeHudView>();
+    hud = view.get();
+    return view;
+  }
+  Result<void> create_tray(const std::string& id, const std::string& tooltip, const std::string& icon,
+                           std::vector<platform::TrayItem> items) override {
+    return inner.create_tray(id, tooltip, icon, std::move(items));
+  }
+  void remove_tray() override { inner.remove_tray(); }
+  platform::ScreenArea screen_area() const override { return inner.screen_area(); }
+  void post(std::function<void()> fn, unsigned delay_ms) override { inner.post(std::move(fn), delay_ms); }
+  void run() override {}
+  void quit() override { inner.quit(); }
+};
+
+TEST(DesktopShell, ClosingTheNativeHudOnlyHidesItAndStopsItsPolling) {
+  AppFixture f;
+  NativeHudDesktop desktop;
+  DesktopShell shell(desktop, *f.api, *f.db, DesktopShell::Pages{"<main/>", "<hud/>"}, false);
+  shell.start();
+  ASSERT_NE(desktop.hud, nullptr);
+  ASSERT_EQ(desktop.inner.windows.size(), 1u) << "no HUD page window beside the native one";
+  desktop.inner.drain();  // start-up: hidden again after 1.5 s
+  desktop.hud->show();
+  desktop.inner.drain();  // 0.3 s later: kept above and polled
+  EXPECT_TRUE(desktop.hud->above);
+  ASSERT_FALSE(desktop.hud->polling.empty());
+  EXPECT_TRUE(desktop.hud->polling.back());
+
+  desktop.hud->request_close();
+  desktop.inner.drain();
+  EXPECT_FALSE(desktop.hud->gone) << "the close is refused";
+  EXPECT_FALSE(desktop.hud->visible());
+  EXPECT_FALSE(desktop.hud->polling.back()) << "its polling is told to stop";
+
+  EXPECT_EQ(f.api->call("toggle_hud", Json::array()).value, (Json{{"ok", true}}));
+  desktop.inner.drain();
+  EXPECT_TRUE(desktop.hud->visible()) << "the same window shows again";
+  EXPECT_TRUE(desktop.hud->polling.back());
 }
 
 }  // namespace
