@@ -2,7 +2,10 @@
 // tree with missing and malformed files.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "diagnostics/fixture_machine.h"
+#include "diagnostics/power.h"
 #include "platform/linux/hardware_facts_linux.h"
 #include "platform/linux/inventory_parse.h"
 
@@ -266,6 +269,29 @@ TEST(PowerLinux, BatteryFromChargeFigures) {
   FixtureMachine broken("broken");
   ASSERT_EQ(broken.power.batteries().size(), 1u);  // a battery that tells nothing
   EXPECT_EQ(broken.power.batteries()[0].design_mwh, 0);
+}
+
+TEST(PowerLinux, AMouseOrAnEmptyBaySupplyIsNoBatteryOfTheMachine) {
+  fakes::TempDir copy;
+  FixtureMachine desktop("desktop", copy);
+  const fs::path supplies = desktop.dir / "root/sys/class/power_supply";
+  const auto supply = [&](const std::string& name, std::initializer_list<std::pair<const char*, const char*>> files) {
+    fs::create_directories(supplies / name);
+    for (const auto& [file, text] : files) std::ofstream(supplies / name / file) << text << "\n";
+  };
+  // A wireless mouse reports its own battery, scope "Device"; a laptop bay can be empty.
+  supply("hidpp_battery_0", {{"type", "Battery"}, {"scope", "Device"}, {"present", "1"}, {"capacity", "80"},
+                             {"model_name", "Wireless Mouse"}, {"energy_full_design", "1500000"}, {"energy_full", "1400000"}});
+  supply("BAT1", {{"type", "Battery"}, {"present", "0"}, {"charge_full_design", "4000000"}});
+  EXPECT_TRUE(desktop.power.batteries().empty());
+  PowerTools tools(desktop.power, desktop.clock, copy.path() / "battery");
+  EXPECT_EQ(tools.get_battery_capacity(), (Json{{"ok", false}, {"msg", "No battery data (desktop or WMI unavailable)."}}));
+  EXPECT_EQ(tools.generate_battery_report(), (Json{{"ok", false}, {"msg", "No battery was found on this machine."}}));
+  EXPECT_FALSE(fs::exists(copy.path() / "battery"));
+
+  supply("BAT0", {{"type", "Battery"}, {"scope", "System"}, {"energy_full_design", "50000000"}, {"energy_full", "42500000"}});
+  ASSERT_EQ(desktop.power.batteries().size(), 1u);
+  EXPECT_EQ(desktop.power.batteries()[0].name, "BAT0");
 }
 
 }  // namespace

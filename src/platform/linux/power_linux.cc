@@ -97,6 +97,9 @@ std::vector<BatteryCapacity> LinuxPower::batteries() const {
   std::sort(supplies.begin(), supplies.end());
   for (const fs::path& dir : supplies) {
     if (line_of(dir / "type") != "Battery") continue;
+    // Mice and headsets report batteries of their own with scope "Device"; an empty bay reports
+    // present 0. Neither is the machine's battery.
+    if (line_of(dir / "scope") == "Device" || line_of(dir / "present") == "0") continue;
     auto number = [&](const char* file) -> std::int64_t { return std::atoll(line_of(dir / file).c_str()); };
     BatteryCapacity b;
     b.name = dir.filename().string();
