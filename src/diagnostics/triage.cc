@@ -36,10 +36,12 @@ std::string text_of(const Json& e, const char* key) {
 
 Json Triage::correlate(const std::optional<LocalTime>& at) const {
   if (!at) return events_.get_events(2, 2, 20);
-  // The pasted time is local; the log is read by absolute time, found through the offset now.
-  const auto now = clock_.now();
-  const auto offset = naive(clock_.local(now)) - floor<seconds>(now);
-  const auto when = system_clock::time_point(naive(*at).time_since_epoch()) - offset;
+  // The pasted time is local; the log is read by absolute time. The offset of today may not be
+  // the one in force then (summer time), so it is taken again at the first guess.
+  const auto offset_at = [&](system_clock::time_point t) { return naive(clock_.local(t)) - floor<seconds>(t); };
+  const auto pasted = system_clock::time_point(naive(*at).time_since_epoch());
+  const auto guess = pasted - offset_at(clock_.now());
+  const auto when = pasted - offset_at(guess);
   const Json candidates = events_.get_events_between(when - WINDOW, when + WINDOW, 3, 50);
   const auto from = naive(*at) - WINDOW;
   const auto to = naive(*at) + WINDOW;

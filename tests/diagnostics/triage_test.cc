@@ -82,6 +82,35 @@ TEST(Triage, WithATimestampTheEventsOfFiveMinutesEitherSideAreKept) {
   EXPECT_EQ(old["event_count"], 0);
 }
 
+// Local time one hour ahead of UTC before 1 March 2026 and two hours ahead from then on.
+class SummerTimeClock final : public platform::Clock {
+ public:
+  explicit SummerTimeClock(const fakes::FakeClock& utc) : utc_(utc) {}
+  std::chrono::system_clock::time_point now() const override { return utc_.now(); }
+  std::chrono::steady_clock::time_point steady_now() const override { return utc_.steady_now(); }
+  LocalTime local(std::chrono::system_clock::time_point t) const override {
+    using namespace std::chrono;
+    const bool summer = t >= sys_days{year{2026} / 3 / 1};
+    return utc_.local(t + hours(summer ? 2 : 1));
+  }
+
+ private:
+  const fakes::FakeClock& utc_;
+};
+
+TEST(Triage, APastedTimeIsFoundUnderTheOffsetInForceAtThatTime) {
+  JournalRig rig;
+  SummerTimeClock clock(rig.clock);
+  EventLog log(rig.source, clock);
+  const int days20 = 20 * 24 * 3600;  // 2026-02-22 09:26:53 UTC, 10:26:53 local in winter time
+  rig.add("winter", entry(days20, 3, "winter-error", "w") + entry(days20 - 3600, 3, "an-hour-later", "x"));
+  Triage triage(log, clock, nullptr);
+  const Json r = triage.triage("Error: disk gone at 2026-02-22 10:26:53");
+  ASSERT_EQ(r["event_count"], 1) << r.dump(1);
+  EXPECT_EQ(r["nearest_source"], "winter-error");
+  EXPECT_EQ(r["events"][0]["timestamp"], "2026-02-22 10:26:53");
+}
+
 TEST(Triage, WithoutATimestampTheLatestErrorsCountAndFiveAreShown) {
   JournalRig rig;
   std::string text;
