@@ -27,18 +27,20 @@ const Regex& frame_lines() {
   return r;
 }
 
+// The figures are read from ASCII digits; \d would also take other scripts' digits, which
+// `number` cannot read.
 const Regex& iso_form() {
-  static const Regex r(R"(\b(20\d\d)-(\d\d)-(\d\d)[ T](\d\d):(\d\d):(\d\d)\b)");
+  static const Regex r(R"(\b(20[0-9][0-9])-([0-9][0-9])-([0-9][0-9])[ T]([0-9][0-9]):([0-9][0-9]):([0-9][0-9])\b)");
   return r;
 }
 
 const Regex& us_form() {
-  static const Regex r(R"((\d{1,2})/(\d{1,2})/(20\d\d) +(\d{1,2}):(\d\d)(?::(\d\d))? *([ap]m))");
+  static const Regex r(R"(([0-9]{1,2})/([0-9]{1,2})/(20[0-9][0-9]) +([0-9]{1,2}):([0-9][0-9])(?::([0-9][0-9]))? *([ap]m))");
   return r;
 }
 
 const Regex& day_first_form() {
-  static const Regex r(R"((\d{1,2})/(\d{1,2})/(20\d\d) +(\d{1,2}):(\d\d)(?::(\d\d))?\b)");
+  static const Regex r(R"(([0-9]{1,2})/([0-9]{1,2})/(20[0-9][0-9]) +([0-9]{1,2}):([0-9][0-9])(?::([0-9][0-9]))?\b)");
   return r;
 }
 

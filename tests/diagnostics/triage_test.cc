@@ -53,6 +53,10 @@ TEST(ExtractTimestamp, Table) {
       {"29/02/2027 10:00", ""},
       {"29/02/2028 10:00", "2028-02-29 10:00:00"},
       {"no time here", ""},
+      // Only ASCII digits are read as figures: others never make a time of garbage numbers.
+      {"at 2026-01-31 07:0\uFF15:0\uFF19", ""},
+      {"at 3/4/2026 9:0\u0665 PM", ""},
+      {"at 2026-01-31 07:0\uFF15:0\uFF19 or 2026-01-31 07:05:09", "2026-01-31 07:05:09"},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const auto t = extract_timestamp(cases[i].first);
