@@ -28,7 +28,11 @@ T take(Result<T> r) {
 
 }  // namespace
 
-MonitorHudAPI::MonitorHudAPI(HudSources sources) : src_(sources), cpu_(sources.metrics) {}
+MonitorHudAPI::MonitorHudAPI(HudSources sources) : src_(sources), cpu_(sources.metrics) {
+  // The baseline is taken now, so the first poll shows the busy share since start-up rather than
+  // a placeholder 0.
+  (void)cpu_.read();
+}
 
 Json MonitorHudAPI::get_stats() {
   try {

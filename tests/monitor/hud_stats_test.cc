@@ -55,10 +55,10 @@ TEST_F(HudStats, RecordHasEveryFigureInOrder) {
   EXPECT_TRUE(s["top_procs"].is_array());
 }
 
-TEST_F(HudStats, FirstCallHasNoBaseline) {
+TEST_F(HudStats, FirstCallHasACpuBaselineButNoNetworkOne) {
   set_network(5'000'000, 9'000'000);
   const Json s = api.get_stats();
-  EXPECT_EQ(s["cpu"], 0.0);
+  EXPECT_EQ(s["cpu"], 20.0);  // since the facade was made: cores at 10% and 30%
   EXPECT_EQ(s["net_up_kbs"], 0.0);
   EXPECT_EQ(s["net_dn_kbs"], 0.0);
   EXPECT_EQ(s["top_procs"], Json::array());
