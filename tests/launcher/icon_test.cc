@@ -76,6 +76,12 @@ TEST(IconFiles, AreWrittenOnceAndDrawnAgainOnlyWhenMissing) {
   ASSERT_TRUE(make_ico_file(dir.path() / "data", dir.path() / "icons"));
   EXPECT_TRUE(fs::exists(first->png[2]));
   EXPECT_EQ(*read_file_text(first->ico), "kept");
+  // So is a deleted icon file, with all six images again.
+  fs::remove(first->ico);
+  ASSERT_TRUE(make_ico_file(dir.path() / "data", dir.path() / "icons"));
+  const auto redrawn = read_file_text(first->ico);
+  ASSERT_TRUE(redrawn) << "app_icon.ico was not drawn again";
+  EXPECT_EQ(*redrawn, *ico);
 }
 
 TEST(Raster, ResizingAndBlurKeepPremultipliedPixelsValid) {
