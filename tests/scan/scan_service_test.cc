@@ -164,6 +164,28 @@ TEST_F(ScanServiceTest, OnlyOneScanRunsAtATime) {
   EXPECT_EQ(*db_->scan_count(), 1);
 }
 
+TEST_F(ScanServiceTest, AStartRefusedWhileAScanRunsLeavesItsCancelRequestStanding) {
+  std::mutex gate;
+  std::condition_variable opened;
+  bool open = false;
+  hooks_.progress_for_testing = [&] {
+    std::unique_lock lock(gate);
+    opened.wait(lock, [&] { return open; });
+  };
+  ASSERT_EQ(service().start_scan(true), (Json{{"ok", true}}));
+  service().cancel_scan();
+  EXPECT_EQ(service().start_scan(true), (Json{{"ok", false}, {"reason", "already scanning"}}));
+  {
+    std::lock_guard lock(gate);
+    open = true;
+  }
+  opened.notify_all();
+  service().wait_idle();
+  EXPECT_EQ(pushes(), (std::vector<std::string>{"onScanStart", "onScanCancelled"}));
+  EXPECT_EQ(service().get_scan_detail(service().scan_id())["summary"], "Cancelled by user");
+  EXPECT_EQ(*db_->scan_count(), 1);
+}
+
 TEST_F(ScanServiceTest, CancellingDuringTheDuplicateSearchEndsWithinAHundredFilesAndKeepsThePreviousScan) {
   run(true);
   const auto previous = service().last_scan_data();
