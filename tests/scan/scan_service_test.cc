@@ -67,6 +67,7 @@ TEST_F(ScanServiceTest, AFullScanIsRecordedReportedNotifiedAndPushed) {
     return OrderedJson{{"folder", folder.string()}, {"categories", {{"Archives", {{"count", 3}}}}}};
   };
 
+  service().cancel_scan();  // made while no job runs: starting clears it
   EXPECT_EQ(run(false), (Json{{"ok", true}}));
   EXPECT_EQ(pushes(), (std::vector<std::string>{"onScanStart", "onScanDone"}));
   const Json& payload = last_arg_;
