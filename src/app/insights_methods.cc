@@ -220,7 +220,9 @@ void AgentAPI::apply_history_retention() {
   const std::string days = services_.db.get_setting("history_retention_days").value_or("90");
   try {
     const long long n = std::stoll(days);
-    if (n > 0) (void)services_.db.delete_old_scans(n);
+    // The history imported from the earlier version is old by nature: removing it at the first
+    // start would undo the import, so only scans recorded here age out.
+    if (n > 0) (void)services_.db.delete_old_scans(n, /*keep_imported=*/true);
   } catch (...) {
     // A retention that is no number keeps everything.
   }

@@ -56,8 +56,9 @@ class Database {
   // The stored scan record, or null when there is none.
   Result<OrderedJson> get_scan_data(std::string_view scan_id);
   Result<bool> delete_scan(std::string_view scan_id);
-  // Returns the number of rows removed.
-  Result<std::int64_t> delete_old_scans(std::int64_t retention_days);
+  // Returns the number of rows removed. With `keep_imported`, the rows imported from the legacy
+  // history file ("migrated-…") stay whatever their age.
+  Result<std::int64_t> delete_old_scans(std::int64_t retention_days, bool keep_imported = false);
   Result<std::int64_t> scan_count();
 
   // User memory.

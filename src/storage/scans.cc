@@ -86,10 +86,12 @@ Result<bool> Database::delete_scan(std::string_view scan_id) {
   });
 }
 
-Result<std::int64_t> Database::delete_old_scans(std::int64_t retention_days) {
+Result<std::int64_t> Database::delete_old_scans(std::int64_t retention_days, bool keep_imported) {
   return write([&](Connection& connection) {
     return change_sql(connection,
-                      "DELETE FROM scans WHERE start_time < datetime('now', 'localtime', '-' || ? || ' days')",
+                      keep_imported ? "DELETE FROM scans WHERE start_time < datetime('now', 'localtime', '-' || ? || ' days')"
+                                      " AND id NOT LIKE 'migrated-%'"
+                                    : "DELETE FROM scans WHERE start_time < datetime('now', 'localtime', '-' || ? || ' days')",
                       retention_days);
   });
 }

@@ -1,4 +1,5 @@
 // The insights methods through the bridge, and what binding the window starts.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <sqlite3.h>
@@ -161,14 +162,16 @@ TEST(InsightsMethods, BindingTheWindowScansWhenAskedAndAppliesTheRetention) {
   AppFixture f;
   ASSERT_TRUE(f.db->set_setting("scan_on_startup", "true"));
   ASSERT_TRUE(f.db->set_setting("history_retention_days", "30"));
-  auto old = f.db->create_scan("old-scan");
-  ASSERT_TRUE(old);
-  ASSERT_TRUE(f.db->complete_scan(*old, 100, 0, "old", Json::object(), "", 1));
-  // Backdate it past the retention.
+  // An old scan of this program, and one imported from the earlier version's history file.
+  for (const char* id : {"old-scan", "migrated-0001"}) {
+    auto old = f.db->create_scan(id);
+    ASSERT_TRUE(old);
+    ASSERT_TRUE(f.db->complete_scan(*old, 100, 0, "old", Json::object(), "", 1));
+  }
+  // Backdate both past the retention.
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open(f.paths.database.c_str(), &raw), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(raw, "UPDATE scans SET start_time = '2000-01-01 00:00:00' WHERE id = 'old-scan'", nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, "UPDATE scans SET start_time = '2000-01-01 00:00:00'", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(raw);
   f.api->insights().timer.target = &timer;
   Quiet window;
@@ -178,12 +181,13 @@ TEST(InsightsMethods, BindingTheWindowScansWhenAskedAndAppliesTheRetention) {
   for (int i = 0; i < 1000; ++i) {
     f.api->scans().wait_idle();
     history = f.api->call("get_history", Json::array()).value;
-    if (history.size() == 1 && history[0]["id"] != "old-scan" && history[0]["status"] == "completed") break;
+    const bool old_gone = std::none_of(history.begin(), history.end(), [](const Json& h) { return h["id"] == "old-scan"; });
+    if (old_gone && history.size() == 2 && history[0]["status"] == "completed") break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  ASSERT_EQ(history.size(), 1u);
-  EXPECT_NE(history[0]["id"], "old-scan");
+  ASSERT_EQ(history.size(), 2u) << history.dump();
   EXPECT_EQ(history[0]["status"], "completed");
+  EXPECT_EQ(history[1]["id"], "migrated-0001") << "the imported history stays";
 }
 
 TEST(InsightsMethods, ExplainsTheChangeBetweenTwoStoredScans) {
