@@ -132,15 +132,18 @@ Json InventoryQueries::build_hardware(const platform::HardwareInventory& hw) con
 }
 
 Json InventoryQueries::get_hardware_info() {
-  {
+  const auto cached = [this]() -> std::shared_ptr<const Json> {
     std::lock_guard lock(cache_mutex_);
-    if (cached_) return *cached_;
-  }
+    return cached_;
+  };
+  if (auto record = cached()) return *record;
+  std::lock_guard reading(read_mutex_);
+  if (auto record = cached()) return *record;  // read by the caller this one waited for
   auto hw = source_.read_hardware();
   if (!hw) return {{"error", hw.error().message}};
   auto record = std::make_shared<const Json>(build_hardware(*hw));
   std::lock_guard lock(cache_mutex_);
-  cached_ = record;  // two callers at once compute the same record; the last one stored wins
+  cached_ = record;
   return *record;
 }
 

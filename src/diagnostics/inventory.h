@@ -43,6 +43,9 @@ class InventoryQueries {
   const platform::Clock& clock_;
   std::mutex cache_mutex_;
   std::shared_ptr<const Json> cached_;
+  // Held while the hardware is read: a caller arriving meanwhile waits for that record instead of
+  // reading the hardware a second time.
+  std::mutex read_mutex_;
 };
 
 }  // namespace tavro::diagnostics

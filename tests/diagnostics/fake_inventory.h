@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 
 #include "platform/inventory.h"
 #include "platform/inventory_power.h"
@@ -17,9 +18,11 @@ struct FakeInventory final : platform::InventorySource {
   Result<std::vector<platform::DriveHealth>> drives = std::vector<platform::DriveHealth>{};
   mutable std::atomic<int> hardware_reads = 0;  // a preload may read on a thread of its own
   mutable std::optional<std::chrono::system_clock::time_point> cutoff;
+  std::function<void(int)> while_reading;  // called with the read's number, from the reading thread
 
   Result<platform::HardwareInventory> read_hardware() const override {
-    ++hardware_reads;
+    const int n = ++hardware_reads;
+    if (while_reading) while_reading(n);
     return hardware;
   }
   Result<std::vector<platform::ScheduledTask>> scheduled_tasks() const override { return tasks; }

@@ -1,6 +1,9 @@
 // The inventory queries' result shapes, defaults and failure answers.
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 #include "diagnostics/fake_inventory.h"
 #include "diagnostics/inventory.h"
 #include "fakes/fake_platform.h"
@@ -55,6 +58,36 @@ TEST(InventoryQueries, HardwareRecordWithDefaultsAndItsCache) {
   EXPECT_EQ(empty["ram"]["type"], "DDR4");
   EXPECT_EQ(empty["ram"]["total_gb"], "?");
   EXPECT_EQ(empty["os"]["uptime"], "");
+}
+
+// The page may ask while the warm-up is still reading the hardware: it waits for that record.
+TEST(InventoryQueries, ACallDuringTheFirstReadWaitsForItsRecord) {
+  FakeInventory source;
+  platform::HardwareInventory hw;
+  hw.cpu = {"Test CPU", 4, 8, 3600};
+  source.hardware = hw;
+  std::promise<void> entered;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  source.while_reading = [&](int n) {
+    if (n != 1) return;
+    entered.set_value();
+    released.wait();
+  };
+  fakes::FakeClock clock;
+  InventoryQueries q(source, nullptr, clock);
+  Json first, second;
+  std::thread reader([&] { first = q.get_hardware_info(); });
+  entered.get_future().wait();
+  std::thread waiter([&] { second = q.get_hardware_info(); });
+  // Give the second call the chance to read too; whether it gets there first or not, it must not.
+  std::this_thread::sleep_for(milliseconds(20));
+  release.set_value();
+  reader.join();
+  waiter.join();
+  EXPECT_EQ(source.hardware_reads.load(), 1);
+  EXPECT_EQ(first["cpu"]["name"], "Test CPU");
+  EXPECT_EQ(second, first);
 }
 
 TEST(InventoryQueries, UptimeAndMemoryLabels) {
