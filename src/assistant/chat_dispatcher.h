@@ -146,8 +146,8 @@ class ChatDispatcher {
   // chat_handlers_files.cc
   Reply file_handler(const std::string& intent, const std::string& message);
   Json open_file(const std::string& low);
-  Json sys_search(const std::string& low);
-  Json sys_list(const std::string& low);
+  Json sys_search(const std::string& message);
+  Json sys_list(const std::string& message);
   Json sys_recent(const std::string& low);
   Json sys_processes(const std::string& low) const;
   Json sys_network() const;

@@ -121,12 +121,14 @@ Json ChatDispatcher::open_file(const std::string& low) {
                                 first);
 }
 
-Json ChatDispatcher::sys_search(const std::string& low) {
+// The phrases are matched without regard to case on the message as typed: the query is
+// lower-cased, but a folder keeps its case, since file names here are case-sensitive.
+Json ChatDispatcher::sys_search(const std::string& message) {
   static const Regex verb("(?:find|search\\s+for|locate|where\\s+is)\\s+(.+?)(?:\\s+in\\s+(.+))?$");
   static const Regex filler("^(?:my|a|an|the|for|some|any)\\s+");
-  const std::string trimmed(trim(low));
+  const std::string trimmed(trim(message));
   const auto m = verb.find(trimmed);
-  std::string q = m ? std::string(trim(group(m, 1))) : trimmed;
+  std::string q = unicode_lower(m ? std::string(trim(group(m, 1))) : trimmed);
   std::optional<std::string> folder;
   if (m && m->size() > 2 && (*m)[2]) folder = std::string(trim(group(m, 2)));
   q = drop_leading(filler, q);
@@ -143,11 +145,12 @@ Json ChatDispatcher::sys_search(const std::string& low) {
       "Found **" + std::to_string(results.size()) + "** result(s) for **" + query + "**:" + note, results);
 }
 
-Json ChatDispatcher::sys_list(const std::string& low) {
+// As typed, like the search's folder: "list Projects" lists the folder "Projects".
+Json ChatDispatcher::sys_list(const std::string& message) {
   static const Regex verb(
       "(?:list|show|what.s\\s+in)\\s+(?:my\\s+)?(?:(?:file|files)\\s+in\\s+|(?:content|contents)\\s+of\\s+)?(.*)");
   static const Regex filler("^(?:the|a|an|my)\\s+");
-  const std::string trimmed(trim(low));
+  const std::string trimmed(trim(message));
   const auto m = verb.find(trimmed);
   std::string hint = m ? group(m, 1) : "home";
   hint = drop_leading(filler, hint);
@@ -241,9 +244,11 @@ Json ChatDispatcher::sys_env() const {
 
 std::optional<Json> ChatDispatcher::file_handler(const std::string& intent, const std::string& message) {
   const std::string low = unicode_lower(message);
+  // The phrases match text as the lower-casing sees it: broken UTF-8 decoded the same way.
+  const std::string typed = is_valid_utf8(message) ? message : decode_utf8_lossy(message);
   if (intent == "open_file") return open_file(low);
-  if (intent == "sys_search") return sys_search(low);
-  if (intent == "sys_list") return sys_list(low);
+  if (intent == "sys_search") return sys_search(typed);
+  if (intent == "sys_list") return sys_list(typed);
   if (intent == "sys_recent") return sys_recent(low);
   if (intent == "sys_processes") return sys_processes(low);
   if (intent == "sys_network") return sys_network();

@@ -32,6 +32,30 @@ TEST(ChatFiles, SearchListsMatchesFromTheHomeFolder) {
   EXPECT_EQ(item_names(accented), (std::vector<std::string>{"ÉTÉ Plan.txt"}));
 }
 
+// File names are case-sensitive here: a folder named in the message is used as typed, while
+// the query itself is still compared without regard to case.
+TEST(ChatFiles, FoldersNamedInTheMessageKeepTheirCase) {
+  ChatRig rig;
+  touch(rig.home() / "Projects" / "Sub" / "Report.txt");
+  touch(rig.home() / "Other" / "report-old.txt");
+  const fs::path projects = rig.home() / "Projects";
+
+  const Json found = rig.say("Find REPORT in " + projects.string());
+  ASSERT_EQ(found["type"], "file_results") << found.dump();
+  EXPECT_EQ(found["content"], "Found **1** result(s) for **report**:");
+  EXPECT_EQ(item_names(found), (std::vector<std::string>{"Report.txt"}));
+  EXPECT_EQ(rig.say("find zebra in " + projects.string())["content"],
+            "No files matching **zebra** found in `" + projects.string() + "`.");
+
+  for (const char* message : {"list Projects", "LIST MY files in Projects", "show the Projects"}) {
+    const Json listed = rig.say(message);
+    ASSERT_EQ(listed["type"], "file_results") << message << " → " << listed.dump();
+    EXPECT_EQ(listed["content"], "**" + projects.string() + "** — 1 item(s)") << message;
+    EXPECT_EQ(item_names(listed), (std::vector<std::string>{"Sub"})) << message;
+  }
+  EXPECT_EQ(rig.say("list Nowhere")["content"], "Directory not found: " + (rig.home() / "Nowhere").string());
+}
+
 TEST(ChatFiles, FindWithOneMatchOpensIt) {
   ChatRig rig;
   touch(rig.home() / "Documents" / "resume.docx");
