@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <string>
@@ -121,6 +122,14 @@ struct Recorder {
 
 constexpr PlanPauses NO_PAUSE{std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
 
+// Polls until done() holds; the limit only ends a test that has already failed, so it is far
+// beyond what a loaded machine needs to start a thread.
+bool eventually(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return done();
+}
+
 TEST(PlanRunner, SecondStepFailingSkipsTheRest) {
   Recorder rec;
   std::vector<std::string> asked;
@@ -166,19 +175,16 @@ TEST(PlanRunner, RunsOnItsOwnThreadAndStopsWhenDestroyed) {
   auto started = std::chrono::steady_clock::now();
   {
     PlanRunner runner([&](const std::string&) { ++calls; return Json{{"type", "info"}, {"content", "ok"}}; }, rec.fn(),
-                      PlanPauses{std::chrono::milliseconds(10000), std::chrono::milliseconds(0)});
+                      PlanPauses{std::chrono::minutes(10), std::chrono::milliseconds(0)});
     runner.start("p1", build_plan("open a; open b"));
-    for (int i = 0; i < 500; ++i) {
-      {
-        std::lock_guard lock(rec.mutex);
-        if (!rec.pushes.empty()) break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    ASSERT_TRUE(eventually([&] {
+      std::lock_guard lock(rec.mutex);
+      return !rec.pushes.empty();
+    }));
     started = std::chrono::steady_clock::now();
   }
-  // Leaving the scope did not wait out the ten-second pause, and the step never ran.
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  // Leaving the scope did not wait out the ten-minute pause, and the step never ran.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::minutes(1));
   EXPECT_EQ(calls.load(), 0);
   EXPECT_EQ(rec.pushes, (Steps{"0 running "}));
 }
@@ -191,7 +197,10 @@ TEST(PlanRunner, TwoPlansRunConcurrently) {
                       PlanPauses{std::chrono::milliseconds(1), std::chrono::milliseconds(1)});
     runner.start("p1", build_plan("open a; open b"));
     runner.start("p2", build_plan("open c; open d"));
-    for (int i = 0; i < 500 && calls.load() < 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(eventually([&] {
+      std::lock_guard lock(rec.mutex);
+      return rec.pushes.size() >= 8;
+    }));
   }
   EXPECT_EQ(calls.load(), 4);
   EXPECT_EQ(rec.pushes.size(), 8u);
