@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "assistant/query_text.h"
@@ -115,15 +117,31 @@ TEST_F(QueriesTest, SearchStopsAtTheCapAndIncludesOneDrive) {
 
 TEST_F(QueriesTest, DeadlineEndsAHugeWalk) {
   for (int i = 0; i < 60; ++i) touch(home() / ("d" + std::to_string(100 + i)) / "hit.txt");
+  // The walk stalls in the fourth folder it enters (after the home folder, d100 and d101) until
+  // the search has returned: what the caller gets is what was found by its deadline.
+  std::mutex mutex;
+  std::condition_variable released_cv;
+  bool released = false;
+  int entered = 0;
   QueryLimits limits;
-  limits.walk = std::chrono::milliseconds(150);
-  limits.on_folder_for_testing = [](const fs::path&) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+  limits.walk = std::chrono::seconds(3);
+  limits.on_folder_for_testing = [&](const fs::path&) {
+    std::unique_lock lock(mutex);
+    if (++entered == 4) released_cv.wait_for(lock, std::chrono::minutes(2), [&] { return released; });
+  };
   const auto q = make(limits);
   const auto start = std::chrono::steady_clock::now();
   const Json r = q.search_files("hit");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(600));
-  EXPECT_GT(r["results"].size(), 0u);
-  EXPECT_LT(r["results"].size(), 25u);
+  const auto took = std::chrono::steady_clock::now() - start;
+  {
+    std::lock_guard lock(mutex);
+    released = true;
+  }
+  released_cv.notify_all();
+  EXPECT_GE(took, limits.walk);
+  EXPECT_LT(took, std::chrono::minutes(1));  // it never waited for the stalled walk
+  EXPECT_EQ(names(r["results"], "path"),
+            (std::vector<std::string>{(home() / "d100/hit.txt").string(), (home() / "d101/hit.txt").string()}));
   EXPECT_EQ(r["truncated"], false);
 }
 
