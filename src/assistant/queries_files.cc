@@ -27,11 +27,23 @@ bool ends_with(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
+// The words between runs of white space of any kind: a Japanese query is typed with U+3000.
 std::vector<std::string> words_of(std::string_view text) {
   std::vector<std::string> words;
-  for (const std::string& w : split(text, " ")) {
-    if (const auto t = trim(w); !t.empty()) words.emplace_back(t);
+  std::string word;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t length = 0;
+    const char32_t cp = code_point_at(text, i, &length);
+    length = std::max<std::size_t>(length, 1);
+    if (is_space_code_point(cp)) {
+      if (!word.empty()) words.push_back(std::move(word));
+      word.clear();
+    } else {
+      word.append(text.substr(i, length));
+    }
+    i += length;
   }
+  if (!word.empty()) words.push_back(std::move(word));
   return words;
 }
 
@@ -99,7 +111,7 @@ Json SystemQueries::search_files(std::string_view query, const std::optional<std
     roots = home_roots();
   }
 
-  const std::string q(trim(unicode_lower(cleaned)));
+  const std::string q(unicode_trim(unicode_lower(cleaned)));
   std::vector<std::string> exts;
   const std::string bare = q.substr(std::min(q.find_first_not_of('.'), q.size()));
   if (!q.empty() && q.front() == '.') exts = {q};

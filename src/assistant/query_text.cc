@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "assistant/intents_text.h"
 #include "base/rounding.h"
 #include "base/text.h"
 
@@ -15,7 +16,7 @@ std::string clean_query(std::string_view text, std::size_t maxlen) {
   for (const char c : text) {
     if (REMOVED.find(c) == std::string_view::npos) kept.push_back(c);
   }
-  const std::string_view trimmed = trim(kept);
+  const std::string_view trimmed = unicode_trim(kept);
   // Count characters, not bytes, so a Japanese query is cut where a person would cut it.
   std::size_t chars = 0, end = 0;
   while (end < trimmed.size() && chars < maxlen) {

@@ -57,6 +57,7 @@ TEST(QueryText, CleanerRemovesCommandAndPathCharacters) {
   EXPECT_EQ(clean_query("???"), "");
   EXPECT_EQ(clean_query(std::string(200, 'z')).size(), 120u);
   EXPECT_EQ(clean_query("日本語テキスト", 3), "日本語");
+  EXPECT_EQ(clean_query("\u3000\u00a0予算 報告\u3000"), "予算 報告");  // any Unicode space trims
   EXPECT_EQ(format_decimal(12.34, 1), "12.3");
   EXPECT_EQ(format_decimal(2.0, 1), "2.0");
   EXPECT_EQ(format_decimal(1.25, 2), "1.25");
@@ -73,7 +74,8 @@ TEST_F(QueriesTest, SearchModesByAliasExtensionAndWords) {
   fs::create_directories(home() / "old budget report folder");
   const auto q = make();
 
-  for (const char* query : {"pdf", ".PDF"}) {
+  touch(home() / "予算_報告.xlsx");
+  for (const char* query : {"pdf", ".PDF", "\u3000pdf\u3000"}) {
     const Json r = q.search_files(query);
     EXPECT_EQ(names(r["results"]), (std::vector<std::string>{"B.PDF", "a.pdf", "budget-report-final.pdf"})) << query;
   }
@@ -81,6 +83,9 @@ TEST_F(QueriesTest, SearchModesByAliasExtensionAndWords) {
   EXPECT_EQ(names(words["results"]), (std::vector<std::string>{"Q3 Budget Report.xlsx", "budget-report-final.pdf",
                                                                "old budget report folder"}));
   EXPECT_EQ(words["query"], "budget report");
+  // Words part at any white space, as typed with a Japanese keyboard too.
+  EXPECT_EQ(names(q.search_files("予算\u3000報告")["results"]), (std::vector<std::string>{"予算_報告.xlsx"}));
+  EXPECT_EQ(names(q.search_files("budget\treport")["results"]), names(words["results"]));
   EXPECT_EQ(words["truncated"], false);
   const auto folder = std::find_if(words["results"].begin(), words["results"].end(),
                                    [](const Json& j) { return j["kind"] == "folder"; });
