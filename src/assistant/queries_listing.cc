@@ -50,8 +50,10 @@ Json SystemQueries::list_directory(const std::optional<std::string>& path) const
     };
     const auto alias = std::find_if(std::begin(aliases), std::end(aliases),
                                     [&](const auto& a) { return lower.find(a.first) != std::string::npos; });
-    // The cleaned text has no separators left, so anything else names a folder in the home folder.
-    target = alias != std::end(aliases) ? alias->second : under_home(text);
+    // The cleaned text has no separators left, so anything else names a folder in the home
+    // folder; nothing left at all ("/") is the home folder itself.
+    if (alias != std::end(aliases)) target = alias->second;
+    else if (!text.empty()) target = under_home(text);
   }
   if (guard_.is_protected(target)) return Json{{"error", "Access to that path is restricted."}};
   std::error_code ec;

@@ -169,6 +169,7 @@ TEST_F(QueriesTest, ListingOrderSizesAliasesAndCap) {
   EXPECT_EQ(q.list_directory("ESET"), (Json{{"error", "Access to that path is restricted."}}));
   EXPECT_EQ(q.list_directory("nothing here")["error"], "Directory not found: " + (home() / "nothing here").string());
   EXPECT_EQ(q.list_directory(std::nullopt)["path"], home().string());
+  EXPECT_EQ(q.list_directory("/")["path"], home().string());
 }
 
 TEST_F(QueriesTest, RecentLargeAndOldFiles) {
