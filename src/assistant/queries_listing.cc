@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "assistant/intents_text.h"
 #include "assistant/queries.h"
 #include "assistant/query_text.h"
 #include "assistant/query_walk.h"
@@ -68,13 +69,13 @@ Json SystemQueries::list_directory(const std::optional<std::string>& path) const
     if (name.empty() || name.front() == '.') continue;
     std::error_code kind_ec;
     if (it->is_directory(kind_ec)) {
-      folders.push_back({ascii_lower(name), "📁 " + name});
+      folders.push_back({unicode_lower(name), "📁 " + name});
       continue;
     }
     std::string text = "📄 " + name;
     std::error_code size_ec;
     if (const auto size = it->file_size(size_ec); !size_ec) text += "  " + std::to_string(size / 1024) + " KB";
-    files.push_back({ascii_lower(name), std::move(text)});
+    files.push_back({unicode_lower(name), std::move(text)});
   }
   const auto by_key = [](const Listed& a, const Listed& b) { return a.key < b.key; };
   std::sort(folders.begin(), folders.end(), by_key);

@@ -159,6 +159,10 @@ TEST_F(QueriesTest, ListingOrderSizesAliasesAndCap) {
   const Json r = q.list_directory("my downloads");
   EXPECT_EQ(r["path"], (home() / "Downloads").string());
   EXPECT_EQ(r["entries"], (Json{"📁 zeta", "📄 A.txt  0 KB", "📄 b.txt  2 KB"}));
+  // The order is that of the names lower-cased in every script, not just A to Z.
+  touch(home() / "Pictures/Éz.png");
+  touch(home() / "Pictures/éa.png");
+  EXPECT_EQ(q.list_directory("pictures")["entries"], (Json{"📄 éa.png  0 KB", "📄 Éz.png  0 KB"}));
 
   for (int i = 0; i < 25; ++i) touch(home() / "Music" / ("t" + std::to_string(i)));
   const Json music = q.list_directory("music");
