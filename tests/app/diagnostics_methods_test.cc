@@ -7,6 +7,7 @@
 
 #include "app_fixture.h"
 #include "base/file_text.h"
+#include "scan/scan_service.h"
 
 namespace tavro::app {
 namespace {
@@ -70,6 +71,25 @@ TEST(DiagnosticsMethods, BriefingAndActionsThroughTheBridge) {
   EXPECT_TRUE(run["issues"].is_array());
   EXPECT_TRUE(run["metrics"].is_object());
   EXPECT_EQ(run["event_count"], 0);
+}
+
+// The scan rules judge the record of the scan started in this run, and nothing before one.
+TEST(DiagnosticsMethods, TheTroubleshooterJudgesTheScanStartedInThisRun) {
+  AppFixture f;
+  f.probe.disk = platform::DiskUsage{100ull << 30, 5ull << 30};
+  const auto issue_ids = [&f] {
+    std::vector<std::string> out;
+    const Json run = f.call("run_troubleshoot");
+    for (const Json& i : run["issues"]) out.push_back(i["id"]);
+    return out;
+  };
+  EXPECT_EQ(issue_ids(), std::vector<std::string>{});
+  ASSERT_EQ(f.call("start_scan", {true}), (Json{{"ok", true}}));
+  f.api->scans().wait_idle();
+  EXPECT_EQ(issue_ids(), std::vector<std::string>{"critical_disk_space"});
+  const Json issue = f.call("run_troubleshoot")["issues"][0];
+  EXPECT_EQ(issue["title"], "Critical: Only 5.0 GB free on / drive");
+  EXPECT_EQ(issue["description"], "Disk is 95% full (5.0 GB free of 100.0 GB).");
 }
 
 TEST(DiagnosticsMethods, TheChatBriefsAndTriagesWithoutTheModel) {
