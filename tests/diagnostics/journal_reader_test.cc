@@ -95,6 +95,19 @@ TEST(JournalReader, HugeMessagesInvalidBytesAndEmptyJournalsAreReadSafely) {
   EXPECT_EQ(events[1]["message"], std::string(300, 'x'));
   EXPECT_EQ(to_json_text(events).find('\xff'), std::string::npos);
 
+  // A core dump's message is many lines of stack trace: one line of at most 400 characters.
+  JournalRig dumps;
+  std::string trace = "Process 4242 (gedit) of user 1000 dumped core.\\n\\nStack trace of thread 4242:";
+  for (int i = 0; i < 40; ++i) trace += "\\n#" + std::to_string(i) + "  0x00007f0000001000 g_main_loop_run (libglib-2.0.so.0 + 0x5a3b7)";
+  dumps.add("dump", "__REALTIME_TIMESTAMP=@-60\nPRIORITY=2\nSYSLOG_IDENTIFIER=systemd-coredump\n"
+                    "MESSAGE_ID=fc2e22bc6ee647b6b90729ab34a250b1\nMESSAGE~=" + trace + "\n\n");
+  const Json crashes = dumps.log.get_crash_events(1);
+  ASSERT_EQ(crashes.size(), 1u) << crashes.dump(1);
+  const std::string message = crashes[0]["message"];
+  EXPECT_EQ(message.size(), 400u);
+  EXPECT_TRUE(message.starts_with("Process 4242 (gedit) of user 1000 dumped core.  Stack trace of thread 4242: #0  0x00007f")) << message;
+  EXPECT_EQ(message.find('\n'), std::string::npos);
+
   // An empty journal file, and a folder with no journal at all.
   fakes::TempDir empty;
   const auto file = tests::make_journal(empty.path() / "files", "empty", "", rig.now_us());
