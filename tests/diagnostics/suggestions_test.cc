@@ -135,6 +135,14 @@ TEST(Suggestions, EmptyFoldersCountOnlyTrulyEmptyOnesOutsideSkippedFolders) {
     EXPECT_EQ(path.find("node_modules"), std::string::npos);
     EXPECT_EQ(path.find("Locked"), std::string::npos);
   }
+  // Six levels below a root are looked at, a seventh is not.
+  fs::create_directories(rig.dir.path() / "Desktop" / "l1/l2/l3/l4/l5/l6");
+  fs::create_directories(rig.dir.path() / "Desktop" / "m1/m2/m3/m4/m5/m6/m7");
+  s = *check_empty_folders(rig.sources);
+  EXPECT_EQ(s["metric"]["count"], 6);
+  const auto listed = [&s](const fs::path& p) { return std::find(s["items"].begin(), s["items"].end(), Json(p.string())) != s["items"].end(); };
+  EXPECT_TRUE(listed(rig.dir.path() / "Desktop" / "l1/l2/l3/l4/l5/l6"));
+  EXPECT_FALSE(listed(rig.dir.path() / "Desktop" / "m1/m2/m3/m4/m5/m6/m7"));
 }
 
 TEST(Suggestions, LargeFilesAndFolderUsage) {
