@@ -186,6 +186,41 @@ TEST(Suggestions, OldDownloadsGoByTheLaterOfAccessAndChange) {
   EXPECT_FALSE(check_old_downloads(rig.sources)) << "under 50 MB in all";
 }
 
+TEST(Suggestions, TemporaryAndOldDownloadTotalsAtTheirBounds) {
+  const std::int64_t MB = 1048576, GiB = 1024 * MB;
+  const struct {
+    std::int64_t bytes;
+    const char* temp;       // severity of the temp check for that total
+    const char* downloads;  // and of the old-downloads check
+  } cases[] = {{50 * MB - 1, nullptr, nullptr},  {50 * MB, nullptr, "info"},      {500 * MB - 1, nullptr, "info"},
+               {500 * MB, "info", "info"},        {GiB, "info", "info"},           {GiB + 1, "info", "warning"},
+               {2 * GiB, "info", "warning"},      {2 * GiB + 1, "warning", "warning"}};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    Rig rig;
+    // The temp total is the user's own entries of the temp folder and the pip cache.
+    sized_file(rig.dir.path() / "tmp" / "mine.bin", cases[i].bytes - MB);
+    sized_file(rig.dir.path() / ".cache" / "pip" / "wheel.whl", MB);
+    sized_file(rig.dir.path() / "tmp" / "theirs.bin", 4 * GiB);
+    rig.ownership.foreign.insert(rig.dir.path() / "tmp" / "theirs.bin");
+    Suggestion temp = check_temp_cache(rig.sources);
+    ASSERT_EQ(temp.has_value(), cases[i].temp != nullptr) << i;
+    if (temp) {
+      EXPECT_EQ((*temp)["severity"], cases[i].temp) << i;
+      EXPECT_EQ((*temp)["metric"]["total_bytes"], cases[i].bytes) << i;
+    }
+
+    const fs::path old = rig.dir.path() / "Downloads" / "old.iso";
+    sized_file(old, cases[i].bytes);
+    const std::time_t then = std::chrono::system_clock::to_time_t(rig.os.clock.now()) - 200 * 86400;
+    set_times(old, then, then);
+    Suggestion downloads = check_old_downloads(rig.sources);
+    ASSERT_EQ(downloads.has_value(), cases[i].downloads != nullptr) << i;
+    if (downloads) {
+      EXPECT_EQ((*downloads)["severity"], cases[i].downloads) << i;
+    }
+  }
+}
+
 TEST(Suggestions, AllChecksSortedBySeverityAndTheSummaryPrompt) {
   Rig rig;
   rig.probe.disk = platform::DiskUsage{1000 * GB, 40 * GB};
