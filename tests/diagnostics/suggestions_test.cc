@@ -162,6 +162,16 @@ TEST(Suggestions, LargeFilesAndFolderUsage) {
   Json usage = *check_folder_usage(rig.sources);
   EXPECT_EQ(usage["items"][0]["name"], "Documents");
   EXPECT_EQ(usage["metric"]["folders"], 1);
+  // At the bounds: a file of exactly 200 MB is large; a folder of exactly 100 MB is not listed.
+  Rig bounds;
+  sized_file(bounds.dir.path() / "Desktop" / "exactly.bin", 200 * MB);
+  sized_file(bounds.dir.path() / "Pictures" / "p.bin", 100 * MB);
+  sized_file(bounds.dir.path() / "Videos" / "v.bin", 100 * MB + 1);
+  EXPECT_EQ((*check_large_files(bounds.sources))["items"][0]["name"], "exactly.bin");
+  usage = *check_folder_usage(bounds.sources);
+  ASSERT_EQ(usage["items"].size(), 2u) << usage.dump();
+  EXPECT_EQ(usage["items"][0]["name"], "Desktop");
+  EXPECT_EQ(usage["items"][1]["name"], "Videos");
   Rig empty;
   EXPECT_FALSE(check_large_files(empty.sources));
   EXPECT_FALSE(check_folder_usage(empty.sources));
