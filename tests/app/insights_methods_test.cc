@@ -50,6 +50,8 @@ TEST(InsightsMethods, TheAiSummarySendsThePromptAloneWhateverTheAiSetting) {
       {Json{{"severity", "warning"}, {"en", "Disk nearly full"}, {"ja", "ディスクがほぼ満杯"}, {"metric", {{"free_gb", 4.0}, {"n", 3}}}},
        Json{{"en", "No severity"}, {"ja", "重大度なし"}, {"metric", Json::object()}}});
   server.set_generate(fakes::LoopbackModelServer::Reply::answer("  Free some space first.  "));
+  EXPECT_EQ(f.call("get_ai_summary", Json::array({Json::array(), "en"})), nullptr);
+  EXPECT_TRUE(server.generate_requests().empty()) << "no findings, no request";
   EXPECT_EQ(f.call("get_ai_summary", Json::array({findings, "ja"})).dump(),
             R"({"summary":"Free some space first.","model":"qwen2.5:3b","lang":"ja"})");
   const auto sent = server.generate_requests();
