@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "base/text.h"
+#include "base/unicode_case.h"
 
 namespace tavro::files {
 
@@ -48,7 +49,7 @@ fs::path normalize_folder(const fs::path& path) {
 }
 
 std::string folder_key(const fs::path& folder) {
-  const std::string text = ascii_lower(normalize_folder(folder).string());
+  const std::string text = utf8_lower(normalize_folder(folder).string());
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha1(), nullptr);

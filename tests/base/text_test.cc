@@ -4,6 +4,7 @@
 
 #include "base/json.h"
 #include "base/local_time.h"
+#include "base/unicode_case.h"
 #include "base/uuid.h"
 
 namespace tavro {
@@ -77,6 +78,20 @@ TEST(Uuid, VersionAndVariantBitsAndShortForm) {
   EXPECT_EQ(uuid4_hex12(bytes), "000000000000");
   bytes[5] = 0xAB;
   EXPECT_EQ(uuid4_hex12(bytes), "0000000000ab");
+}
+
+TEST(Text, Utf8LowerTakesEveryScriptAndKeepsBytesThatAreNoUtf8) {
+  const struct {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"ReadMe.TXT", "readme.txt"},
+      {"ÅSA Ärzte ÉTÉ", "åsa ärzte été"},
+      {"ΣΟΦΙΑ Дом", "σοφια дом"},
+      {"ダウンロード", "ダウンロード"},
+      {"A\xFF" "B\xC3", "a\xFF" "b\xC3"},  // a stray byte and a cut-off sequence stay
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(utf8_lower(cases[i].in), cases[i].out) << "case " << i;
 }
 
 }  // namespace

@@ -29,6 +29,10 @@ TEST(OrganizerCategories, ExtensionsMapToTheirRows) {
 
 TEST(OrganizerPaths, LogKeyIgnoresCaseAndNameKeepsLettersOfAnyScript) {
   EXPECT_EQ(folder_key("/home/Ann/Downloads"), folder_key("/home/ann/downloads"));
+  // SHA-1 of the lower-cased path, letters of every script lower-cased too.
+  EXPECT_EQ(folder_key("/home/Ann/Downloads"), "7246989d8658c995");
+  EXPECT_EQ(folder_key("/home/ÅSA/Téléchargements"), "0449cf01682745c4");
+  EXPECT_EQ(folder_key("/home/ÅSA/Téléchargements"), folder_key("/home/åsa/TÉLÉCHARGEMENTS"));
   EXPECT_NE(folder_key("/home/ann/downloads"), folder_key("/home/bob/downloads"));
   EXPECT_EQ(folder_key("/x").size(), 16u);
   EXPECT_TRUE(log_stem("/home/ann/My Files (2)!").starts_with("MyFiles2-"));
