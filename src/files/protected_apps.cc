@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/text.h"
+#include "base/unicode_case.h"
 #include "scan/tables.h"
 #include "storage/database.h"
 
@@ -16,7 +17,7 @@ std::vector<std::string> sorted(auto const& table) {
   return out;
 }
 
-std::string lower(std::string_view s) { return ascii_lower(s); }
+std::string lower(std::string_view s) { return utf8_lower(s); }
 
 }  // namespace
 

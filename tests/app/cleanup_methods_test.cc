@@ -204,6 +204,15 @@ TEST_F(CleanupMethods, ProtectedAppsKeepTheFloor) {
     EXPECT_EQ(std::count(keywords->begin(), keywords->end(), "ekrn"), cases[i].on ? 1 : 0) << i;
     EXPECT_EQ(std::count(keywords->begin(), keywords->end(), "svchost"), 1) << i;  // the floor stays
   }
+
+  // Keywords and names are compared without case in every script, not only in ASCII.
+  set = call("set_protected_apps", Json::array({true, Json::array({"ÄRZTE; Şifre"})}));
+  EXPECT_EQ(set["config"]["extras"], Json::array({"ärzte", "şifre"}));
+  for (const char* name : {"Ärzte-Liste.pdf", "ärzte.txt", "ŞIFRE-Manager"}) {
+    const auto guarded = live.is_protected(name);
+    ASSERT_TRUE(guarded) << name;
+    EXPECT_TRUE(*guarded) << name;
+  }
 }
 
 }  // namespace
