@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "app_fixture.h"
 #include "base/file_text.h"
@@ -148,6 +149,29 @@ TEST_F(GuardedMethods, StorageInsights) {
   EXPECT_EQ(aging["total"], 1);
   EXPECT_EQ(aging["buckets"][1], Json::parse(R"({"label":"30–90d","count":1,"size":10,"size_str":"10 B"})"));
   EXPECT_EQ(aging["buckets"][0]["size_str"], "0 B");
+}
+
+// Sparse files: a folder's size is read from the files' lengths, so no disk space is taken.
+TEST_F(GuardedMethods, FolderSizesStopAFolderOnceItPassesFiftyGibibytes) {
+  constexpr std::uintmax_t GIB = 1ull << 30;
+  const auto sparse = [](const fs::path& p, std::uintmax_t size) {
+    fakes::write_text_file(p, "");
+    fs::resize_file(p, size);
+  };
+  sparse(home() / "Probe/f", 5 * GIB);
+  if (struct stat st {}; ::stat((home() / "Probe/f").c_str(), &st) != 0 || st.st_blocks > 1024)
+    GTEST_SKIP() << "this file system does not keep files sparse";
+  fs::remove_all(home() / "Probe");
+  // 12 folders of 5 GiB: the walk stops after the eleventh. At 50 GiB exactly it goes on.
+  for (int i = 0; i < 12; ++i) sparse(home() / "Big" / ("part" + std::to_string(i)) / "f", 5 * GIB);
+  for (int i = 0; i < 10; ++i) sparse(home() / "Even" / ("part" + std::to_string(i)) / "f", 5 * GIB);
+  fakes::write_text_file(home() / "Even/last/one", "1");
+
+  const Json sizes = call("get_folder_sizes", Json::array());
+  std::map<std::string, std::int64_t> by_name;
+  for (const auto& f : sizes["folders"]) by_name[f["name"]] = f["size"];
+  EXPECT_EQ(by_name["Big"], 55 * static_cast<std::int64_t>(GIB));
+  EXPECT_EQ(by_name["Even"], 50 * static_cast<std::int64_t>(GIB) + 1);
 }
 
 }  // namespace
