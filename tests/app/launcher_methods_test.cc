@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
+
 #include "app_fixture.h"
 #include "base/file_text.h"
 #include "fakes/fake_desktop.h"
 #include "launcher/floating_launcher.h"
+#include "launcher/segments.h"
 
 namespace tavro::app {
 namespace {
@@ -46,6 +50,51 @@ TEST(LauncherMethods, TheVisibilityToggleAnswersFromTheLastStateAskedFor) {
   EXPECT_EQ(call(f, "toggle_launcher_visibility"), "visible");
   EXPECT_EQ(call(f, "set_launcher_enabled", {false}), true);
   EXPECT_EQ(call(f, "toggle_launcher_visibility"), "disabled");
+  desktop.drain();
+}
+
+// A launcher started from Settings has a quit callback that does nothing: its Exit tile still
+// ends it, and the next switch-on makes a fresh one.
+TEST(LauncherMethods, TheHideAndExitTilesOfALauncherStartedFromSettings) {
+  fakes::FakeDesktop desktop;
+  desktop.launcher_host = true;
+  AppFixture f;
+  f.api->launcher().attach(&desktop, [] {});
+  call(f, "set_launcher_enabled", {true});
+  desktop.drain();
+  const auto first = f.api->launcher().get_launcher();
+  ASSERT_TRUE(first && first->has_window());
+  const auto click = [&](int x, int y) {
+    desktop.launcher_events.press(x, y);
+    desktop.launcher_events.release();
+    desktop.drain();  // the animation runs to its end
+  };
+  const auto choose = [&](int tile) {
+    click(100, 100);  // open the wheel
+    ASSERT_EQ(first->state_for_testing().progress(), 1.0);
+    const double angle = launcher::SEGMENTS[tile].angle * std::numbers::pi / 180;
+    click(static_cast<int>(std::lround(100 + 64 * std::cos(angle))), static_cast<int>(std::lround(100 + 64 * std::sin(angle))));
+  };
+
+  choose(4);  // Hide
+  EXPECT_TRUE(first->alive());
+  EXPECT_FALSE(desktop.launcher->shown);
+  EXPECT_EQ(call(f, "toggle_launcher_visibility"), "visible");
+  desktop.drain();
+
+  choose(5);  // Exit
+  EXPECT_FALSE(first->alive());
+  EXPECT_FALSE(first->has_window());
+  EXPECT_EQ(call(f, "toggle_launcher_visibility"), "disabled");
+  EXPECT_EQ(call(f, "get_launcher_state")["running"], false);
+
+  call(f, "set_launcher_enabled", {true});
+  desktop.drain();
+  const auto second = f.api->launcher().get_launcher();
+  ASSERT_TRUE(second);
+  EXPECT_NE(second, first);
+  EXPECT_TRUE(second->alive() && second->has_window());
+  call(f, "set_launcher_enabled", {false});
   desktop.drain();
 }
 

@@ -101,6 +101,7 @@ class FakeDesktop final : public platform::Desktop {
   bool tray_host = false;
   bool launcher_host = false;  // can make the launcher's floating window
   FakeLauncherSurface* launcher = nullptr;  // the one made last; left dangling once it is stopped
+  platform::LauncherSurface::Events launcher_events;  // the pointer events of that one
   std::vector<platform::TrayItem> tray_items;
   bool running = true;
 
@@ -118,8 +119,9 @@ class FakeDesktop final : public platform::Desktop {
   }
   void remove_tray() override { tray_items.clear(); }
   Result<std::unique_ptr<platform::LauncherSurface>> create_launcher_surface(const std::string&, int x, int y, int,
-                                                                             platform::LauncherSurface::Events) override {
+                                                                             platform::LauncherSurface::Events events) override {
     if (!launcher_host) return fail("no floating windows");
+    launcher_events = std::move(events);
     auto surface = std::make_unique<FakeLauncherSurface>(x, y);
     launcher = surface.get();
     return surface;
