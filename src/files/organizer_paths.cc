@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "base/text.h"
-#include "base/unicode_case.h"
+#include "base/unicode_text.h"
 
 namespace tavro::files {
 

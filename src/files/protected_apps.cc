@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "base/text.h"
-#include "base/unicode_case.h"
+#include "base/unicode_text.h"
 #include "scan/tables.h"
 #include "storage/database.h"
 
@@ -28,7 +27,7 @@ std::vector<std::string> parse_keyword_list(std::string_view text) {
   std::size_t start = 0;
   while (start <= all.size()) {
     const std::size_t comma = std::min(all.find(',', start), all.size());
-    std::string part = lower(tavro::trim(std::string_view(all).substr(start, comma - start)));
+    std::string part = lower(utf8_trim(std::string_view(all).substr(start, comma - start)));
     if (!part.empty() && std::find(out.begin(), out.end(), part) == out.end()) out.push_back(std::move(part));
     start = comma + 1;
   }

@@ -205,9 +205,11 @@ TEST_F(CleanupMethods, ProtectedAppsKeepTheFloor) {
     EXPECT_EQ(std::count(keywords->begin(), keywords->end(), "svchost"), 1) << i;  // the floor stays
   }
 
-  // Keywords and names are compared without case in every script, not only in ASCII.
-  set = call("set_protected_apps", Json::array({true, Json::array({"ÄRZTE; Şifre"})}));
-  EXPECT_EQ(set["config"]["extras"], Json::array({"ärzte", "şifre"}));
+  // Keywords and names are compared without case in every script, not only in ASCII, and
+  // the spaces of Japanese input are trimmed like blanks.
+  set = call("set_protected_apps", Json::array({true, Json::array({"ÄRZTE; Şifre", "\u3000Optima\u00a0"})}));
+  EXPECT_EQ(set["config"]["extras"], Json::array({"ärzte", "şifre", "optima"}));
+  EXPECT_EQ(db->get_setting("protected_apps_extra").value(), "ärzte,şifre,optima");
   for (const char* name : {"Ärzte-Liste.pdf", "ärzte.txt", "ŞIFRE-Manager"}) {
     const auto guarded = live.is_protected(name);
     ASSERT_TRUE(guarded) << name;

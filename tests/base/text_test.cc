@@ -4,7 +4,7 @@
 
 #include "base/json.h"
 #include "base/local_time.h"
-#include "base/unicode_case.h"
+#include "base/unicode_text.h"
 #include "base/uuid.h"
 
 namespace tavro {
@@ -92,6 +92,21 @@ TEST(Text, Utf8LowerTakesEveryScriptAndKeepsBytesThatAreNoUtf8) {
       {"A\xFF" "B\xC3", "a\xFF" "b\xC3"},  // a stray byte and a cut-off sequence stay
   };
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(utf8_lower(cases[i].in), cases[i].out) << "case " << i;
+}
+
+TEST(Text, Utf8TrimTakesTheSpacesOfEveryScript) {
+  const struct {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {" \t ekrn \n", "ekrn"},
+      {"\u3000optima\u00a0", "optima"},
+      {"\u2003a\u3000b\u205f", "a\u3000b"},  // spaces inside stay
+      {"\u3000\u3000", ""},
+      {"\xFF\u3000", "\xFF"},                   // bytes that are no UTF-8 are no space
+      {"x\xE3\x80", "x\xE3\x80"},              // nor is a cut-off ideographic space
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(utf8_trim(cases[i].in), cases[i].out) << "case " << i;
 }
 
 }  // namespace

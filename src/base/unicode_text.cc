@@ -1,4 +1,4 @@
-#include "base/unicode_case.h"
+#include "base/unicode_text.h"
 
 #include <locale.h>
 #include <wctype.h>
@@ -46,7 +46,37 @@ void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
+bool is_white_space(char32_t cp) {
+  return (cp >= 0x09 && cp <= 0x0D) || (cp >= 0x1C && cp <= 0x20) || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
+         cp == 0x3000;
+}
+
+// The length of the white space character that starts `s` (valid UTF-8 only), else 0.
+std::size_t space_at_start(std::string_view s) {
+  const std::size_t n = sequence_length(static_cast<unsigned char>(s[0]));
+  if (n > s.size() || !is_valid_utf8(s.substr(0, n))) return 0;
+  return is_white_space(decode(s.substr(0, n))) ? n : 0;
+}
+
 }  // namespace
+
+std::string_view utf8_trim(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t n = space_at_start(text);
+    if (n == 0) break;
+    text.remove_prefix(n);
+  }
+  while (!text.empty()) {
+    // The last character starts at the last byte that is no continuation byte.
+    std::size_t start = text.size() - 1;
+    while (start > 0 && text.size() - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    const std::string_view last = text.substr(start);
+    if (space_at_start(last) != last.size()) break;
+    text.remove_suffix(last.size());
+  }
+  return text;
+}
 
 std::string utf8_lower(std::string_view text) {
   if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))

@@ -10,4 +10,8 @@ namespace tavro {
 // UTF-8 still lower-cases to the same bytes each time.
 std::string utf8_lower(std::string_view text);
 
+// Without the white space of every script at either end: the ASCII blanks and controls, and
+// spaces such as U+00A0 and the ideographic space U+3000 that Japanese input gives.
+std::string_view utf8_trim(std::string_view text);
+
 }  // namespace tavro
