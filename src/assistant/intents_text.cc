@@ -5,6 +5,7 @@
 #include <wctype.h>
 
 #include "base/text.h"
+#include "base/unicode_text.h"
 
 namespace tavro::assistant {
 
@@ -25,35 +26,6 @@ char32_t next_code_point(std::string_view s, std::size_t& i) {
   for (; extra > 0 && i < s.size(); --extra, ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
   return cp;
 }
-
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-char32_t lower(char32_t cp) {
-  if (cp < 0x80) return (cp >= 'A' && cp <= 'Z') ? cp + 32 : cp;
-  const locale_t loc = utf8_locale();
-  if (loc == static_cast<locale_t>(nullptr)) return cp;
-  const wint_t l = towlower_l(static_cast<wint_t>(cp), loc);
-  // Never turn a character into a surrogate or past the last code point.
-  return (l >= 0xD800 && l <= 0xDFFF) || l > 0x10FFFF ? cp : static_cast<char32_t>(l);
-}
-
-bool is_space(char32_t cp) { return is_space_code_point(cp); }
 
 }  // namespace
 
@@ -88,37 +60,11 @@ char32_t code_point_before(std::string_view text, std::size_t i) {
 }
 
 std::string unicode_lower(std::string_view text) {
-  // Most texts are plain ASCII, which needs no decoding.
-  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-    return ascii_lower(text);
-  std::string valid;
-  if (!is_valid_utf8(text)) {
-    valid = decode_utf8_lossy(text);
-    text = valid;
-  }
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) append_utf8(out, lower(next_code_point(text, i)));
-  return out;
+  // A message's bytes that are no UTF-8 become U+FFFD first, as everywhere in the chat.
+  return is_valid_utf8(text) ? utf8_lower(text) : utf8_lower(decode_utf8_lossy(text));
 }
 
-std::string_view unicode_trim(std::string_view text) {
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    std::size_t next = begin;
-    if (!is_space(next_code_point(text, next))) break;
-    begin = next;
-  }
-  std::size_t end = text.size();
-  while (end > begin) {
-    std::size_t start = end - 1;
-    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    std::size_t probe = start;
-    if (!is_space(next_code_point(text, probe))) break;
-    end = start;
-  }
-  return text.substr(begin, end - begin);
-}
+std::string_view unicode_trim(std::string_view text) { return utf8_trim(text); }
 
 std::size_t code_point_count(std::string_view text) {
   std::size_t n = 0;
