@@ -56,7 +56,13 @@ void PlanRunner::run(const std::string& plan_id, const Json& steps) {
     const Json idx = step.value("idx", Json(i));
     push_step(plan_id, idx, RUNNING, "");
     if (!pause(pauses_.before_step)) return;
-    const Json reply = chat_(step.value("text", std::string()));
+    Json reply;
+    try {
+      reply = chat_(step.value("text", std::string()));
+    } catch (const std::exception& e) {
+      // A step that could not be handled fails the plan like an error reply would.
+      reply = Json{{"type", "error"}, {"content", *e.what() ? e.what() : "Failed"}};
+    }
     const std::string type = reply.value("type", std::string());
     if (type == "error") {
       push_step(plan_id, idx, FAILED, text_or(reply, "content", "Failed"));

@@ -144,6 +144,19 @@ TEST(PlanRunner, SecondStepFailingSkipsTheRest) {
   EXPECT_EQ(asked, (Steps{"close Notepad", "open Calculator"}));
   EXPECT_EQ(rec.pushes, (Steps{"0 running ", "0 done Closed Notepad.", "1 running ", "1 failed No app named Calculator.",
                                "2 skipped Skipped after failure"}));
+
+  // A step whose handling throws (the database gone, say) fails like an error reply, instead of
+  // leaving the step running for ever.
+  Recorder thrown;
+  PlanRunner throwing(
+      [](const std::string& text) -> Json {
+        if (text == "open Calculator") throw std::runtime_error("database is locked");
+        return Json{{"type", "info"}, {"content", "Closed Notepad."}};
+      },
+      thrown.fn(), NO_PAUSE);
+  throwing.run("abcd1234", build_plan("close Notepad, then open Calculator, then find my resume"));
+  EXPECT_EQ(thrown.pushes, (Steps{"0 running ", "0 done Closed Notepad.", "1 running ", "1 failed database is locked",
+                                  "2 skipped Skipped after failure"}));
 }
 
 TEST(PlanRunner, RepliesDecideResultsAndExtraPushes) {
