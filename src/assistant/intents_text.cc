@@ -61,6 +61,9 @@ char32_t code_point_before(std::string_view text, std::size_t i) {
 
 std::string unicode_lower(std::string_view text) {
   // A message's bytes that are no UTF-8 become U+FFFD first, as everywhere in the chat.
+  // Most texts are plain ASCII: no validation needed.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return ascii_lower(text);
   return is_valid_utf8(text) ? utf8_lower(text) : utf8_lower(decode_utf8_lossy(text));
 }
 
