@@ -117,6 +117,22 @@ describe('the Events section', () => {
       await page.click('.sidebar .nav-item[data-page="overview"]');
       // The night's critical events: the kernel's emergency line, smartd, Xorg, the panic and the core dump.
       await waitForText(page, '#briefing-card', '5 critical event(s) in the last 12 h — check Events.');
+
+      // The Japanese page says the same sentence in Japanese, with the same figures.
+      await env.backend.call('save_settings', { language: 'ja' });
+      try {
+        await page.reload();
+        await waitForShell(page);
+        await page.click('.sidebar .nav-item[data-page="overview"]');
+        await waitForText(page, '#briefing-card', '過去 12 時間に重大なイベントが 5 件あります。「イベント」で確認してください。');
+        assert.doesNotMatch(await page.textContent('#briefing-card .briefing-highlights'), /[A-Za-z]/);
+      } finally {
+        await env.backend.call('save_settings', { language: 'en' });
+      }
+      await page.reload();
+      await waitForShell(page);
+      await page.click('.sidebar .nav-item[data-page="overview"]');
+      await waitForText(page, '#briefing-card', '5 critical event(s) in the last 12 h — check Events.');
       await page.click('#briefing-dismiss');
       await page.waitForSelector('#briefing-card', { state: 'detached' });
       assert.equal((await env.backend.call('get_briefing')).reason, 'already_shown_today');

@@ -1,6 +1,6 @@
 import { AgentAPI } from '../bridge/shim';
 import { h, replaceChildren } from '../ui/dom';
-import { fmt, tr, type Text } from '../ui/i18n';
+import { currentLang, fmt, tr, type Text } from '../ui/i18n';
 import { icon } from '../ui/icons';
 import { toast } from '../ui/toast';
 
@@ -13,6 +13,28 @@ const T = {
   dismiss: { en: 'Dismiss for today', ja: '今日は表示しない' },
   failed: { en: 'The briefing could not be dismissed', ja: 'ブリーフィングを閉じられませんでした' },
 } satisfies Record<string, Text>;
+
+// The native side writes the highlights in English; on the Japanese page each known sentence
+// is said again in Japanese with its own figures. A sentence not known here is shown as it is.
+const JA_HIGHLIGHTS: [RegExp, (m: RegExpMatchArray) => string][] = [
+  [/^Health score up (\d+) points since last scan \((\S+) → (\S+)\)\.$/, (m) => `前回のスキャンからヘルススコアが ${m[1]} ポイント上がりました（${m[2]} → ${m[3]}）。`],
+  [/^Health score dropped (\d+) points \((\S+) → (\S+)\)\.$/, (m) => `ヘルススコアが ${m[1]} ポイント下がりました（${m[2]} → ${m[3]}）。`],
+  [/^Disk filled by ([\d.]+) GB since the previous scan\.$/, (m) => `前回のスキャンからディスクの使用量が ${m[1]} GB 増えました。`],
+  [/^Disk freed up by ([\d.]+) GB since the previous scan\.$/, (m) => `前回のスキャンからディスクの空きが ${m[1]} GB 増えました。`],
+  [/^(\d+) critical event\(s\) in the last (\d+) h — check Events\.$/, (m) => `過去 ${m[2]} 時間に重大なイベントが ${m[1]} 件あります。「イベント」で確認してください。`],
+  [/^(\d+) errors in the last (\d+) h from various sources\.$/, (m) => `過去 ${m[2]} 時間にさまざまなソースからエラーが ${m[1]} 件記録されました。`],
+  [/^(\d+) errors in the last (\d+) h from (.+)\.$/, (m) => `過去 ${m[2]} 時間に ${m[3]} からエラーが ${m[1]} 件記録されました。`],
+  [/^Everything looks quiet overnight — no critical events, no score drop\.$/, () => '夜間は問題ありませんでした。重大なイベントもスコアの低下もありません。'],
+];
+
+function highlightText(line: string): string {
+  if (currentLang() !== 'ja') return line;
+  for (const [pattern, say] of JA_HIGHLIGHTS) {
+    const m = line.match(pattern);
+    if (m) return say(m);
+  }
+  return line;
+}
 
 interface Briefing {
   available: boolean;
@@ -33,7 +55,7 @@ function fill(slot: HTMLElement): void {
   const b = briefing;
   const body = b.narrated
     ? h('p', { class: 'briefing-narrated' }, b.narrated)
-    : h('ul', { class: 'briefing-highlights' }, (b.highlights ?? []).map((line) => h('li', null, line)));
+    : h('ul', { class: 'briefing-highlights' }, (b.highlights ?? []).map((line) => h('li', null, highlightText(line))));
   replaceChildren(
     slot,
     h(
