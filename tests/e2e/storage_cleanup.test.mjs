@@ -179,6 +179,14 @@ describe('storage, startup and privacy', () => {
         await page.click('.sidebar .nav-item[data-page="storage"]');
         await page.waitForSelector('#treemap .treemap-tile');
         await page.waitForSelector('#type-legend li');
+        await page.waitForSelector('#aging-chart');
+        // Kinds of file carry the organizer's Japanese names; the age buckets are said in Japanese.
+        const kinds = Object.fromEntries(
+          await page.$$eval('#type-legend li', (rows) => rows.map((r) => [r.dataset.cat, r.querySelector('strong').textContent])),
+        );
+        assert.equal(kinds.Archives, '圧縮ファイル');
+        assert.equal(kinds.Videos, '動画');
+        assert.deepEqual(await page.locator('#aging-chart .aging-col strong').allTextContents(), ['30日未満', '30〜90日', '90〜180日', '180日以上']);
         await screenshot(page, 'storage-light-ja');
       }
       assert.deepEqual(problems, { errors: [], foreign: [] });

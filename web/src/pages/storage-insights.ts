@@ -2,6 +2,7 @@ import { AgentAPI } from '../bridge/shim';
 import { h, replaceChildren } from '../ui/dom';
 import { fmt, tr, type Text } from '../ui/i18n';
 import { cardHeader } from './scan-common';
+import { CATEGORY_NAMES } from './organizer-model';
 
 // The live pictures of the Storage section: a treemap of folder sizes that opens a folder on a
 // click, the files by type as a chart, and the age of the Downloads items.
@@ -19,15 +20,18 @@ const T = {
   items: { en: '{n} item(s)', ja: '{n} 項目' },
 } satisfies Record<string, Text>;
 
+// The organizer's names, so that a kind of file is called the same on both pages.
 const CAT_NAMES: Record<string, Text> = {
-  Documents: { en: 'Documents', ja: 'ドキュメント' },
-  Images: { en: 'Images', ja: '画像' },
-  Videos: { en: 'Videos', ja: '動画' },
-  Audio: { en: 'Audio', ja: 'オーディオ' },
-  Archives: { en: 'Archives', ja: 'アーカイブ' },
-  Code: { en: 'Code', ja: 'コード' },
+  ...CATEGORY_NAMES,
   Executables: { en: 'Executables', ja: '実行ファイル' },
-  Other: { en: 'Other', ja: 'その他' },
+};
+
+// The age buckets by the labels the native side gives them.
+const AGE_NAMES: Record<string, Text> = {
+  '<30d': { en: '<30d', ja: '30日未満' },
+  '30–90d': { en: '30–90d', ja: '30〜90日' },
+  '90–180d': { en: '90–180d', ja: '90〜180日' },
+  '>180d': { en: '>180d', ja: '180日以上' },
 };
 
 interface Folder {
@@ -183,7 +187,7 @@ export function agingCard(): HTMLElement {
             { class: 'aging-col', 'data-label': b.label },
             h('span', { class: 'aging-count' }, fmt(T.items, { n: b.count })),
             h('div', { class: 'aging-bar' }, h('span', { class: `aging-fill age-${i}`, style: `height:${(b.count / max) * 100}%` })),
-            h('strong', null, b.label),
+            h('strong', null, AGE_NAMES[b.label] ? tr(AGE_NAMES[b.label]) : b.label),
             h('span', { class: 'muted small' }, b.size_str),
           ),
         ),
