@@ -168,20 +168,24 @@ describe('the Monitor section', () => {
     }
   });
 
-  test('the HUD button asks the native side, and a refusal is shown while the button stays', async () => {
+  test('the HUD button opens the HUD page beside the page in a browser, and it shows live figures', async () => {
     const { page, context } = await openMonitor(env);
     try {
-      const answer = page.waitForResponse((r) => r.url().endsWith('/api/call') && r.request().postDataJSON()?.method === 'toggle_hud');
-      await page.click('#show-hud');
-      const body = await (await answer).json();
-      if (body.ok) {
-        assert.equal(await page.locator('.toast-error').count(), 0);
-      } else {
-        await page.waitForSelector('.toast-error');
-        assert.equal(await page.textContent('.toast-error strong'), 'The HUD could not be shown');
-        assert.equal(await page.textContent('.toast-error .toast-body span'), body.error);
-      }
+      const asked = [];
+      page.on('request', (r) => {
+        if (r.url().endsWith('/api/call')) asked.push(r.postDataJSON()?.method);
+      });
+      const [hud] = await Promise.all([context.waitForEvent('page'), page.click('#show-hud')]);
+      await hud.waitForLoadState();
+      assert.equal(new URL(hud.url()).pathname, '/hud');
+      // Its own bridge answers with this machine's figures.
+      await hud.waitForFunction(() => /^\d+(\.\d+)? \/ \d+(\.\d+)? GB$/.test(document.getElementById('ram-text')?.textContent ?? ''));
+      assert.equal(await hud.isHidden('#hud-notice'), true, 'the HUD page was let in with the token');
+      assert.equal(await page.locator('.toast-error').count(), 0);
+      // The desktop window's HUD is not asked for: there is none in a browser.
+      assert.equal(asked.includes('toggle_hud'), false);
       assert.equal(await page.isVisible('#show-hud'), true);
+      await hud.close();
     } finally {
       await context.close();
     }

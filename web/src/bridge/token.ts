@@ -36,6 +36,12 @@ export function takeTokenFromAddress(): string | null {
   return token !== null && TOKEN.test(token) ? token : null;
 }
 
+// The token of this tab, for a page of the same run opened beside it (browser mode only).
+export function currentToken(): string | null {
+  const token = stored();
+  return token !== null && TOKEN.test(token) ? token : null;
+}
+
 export function forgetToken(): void {
   store(null);
 }

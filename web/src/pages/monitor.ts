@@ -1,4 +1,5 @@
-import { AgentAPI } from '../bridge/shim';
+import { AgentAPI, bridge } from '../bridge/shim';
+import { currentToken } from '../bridge/token';
 import { DASH, fmtNumber } from '../scan/model';
 import { h, replaceChildren, type Child } from '../ui/dom';
 import { currentLang, fmt, tr, type Text } from '../ui/i18n';
@@ -28,6 +29,7 @@ const POLL_MS = 3000;
 const T = {
   showHud: { en: 'Show HUD', ja: 'HUD を表示' },
   hudFailed: { en: 'The HUD could not be shown', ja: 'HUD を表示できませんでした' },
+  hudBlocked: { en: 'The browser did not open its window; allow pop-ups for this page.', ja: 'ブラウザーがウィンドウを開きませんでした。このページのポップアップを許可してください。' },
   updated: { en: 'Updated {ts}', ja: '{ts} に更新' },
   waiting: { en: 'Reading the first figures…', ja: '最初の値を読み込んでいます…' },
   readFailed: { en: 'The live figures could not be read', ja: 'リアルタイムの値を読み込めませんでした' },
@@ -203,9 +205,18 @@ function paintOwn(): void {
   if (node) replaceChildren(node, ownUsageCard(own, ownError));
 }
 
+// The HUD window belongs to the desktop shell; in a browser the HUD page opens in a small
+// window of its own (opened within the click, so that the browser allows it).
 async function showHud(): Promise<void> {
+  if (bridge.kind !== 'desktop') {
+    const token = currentToken();
+    const hud = token ? window.open(`/hud#token=${token}`, 'tavro-hud', 'popup,width=400,height=530') : null;
+    if (!hud) toast('error', tr(T.hudFailed), tr(T.hudBlocked));
+    return;
+  }
   try {
-    await AgentAPI.toggle_hud();
+    const r = (await AgentAPI.toggle_hud()) as { ok?: boolean; msg?: string } | null;
+    if (r?.ok === false) toast('error', tr(T.hudFailed), r.msg ?? '');
   } catch (e) {
     toast('error', tr(T.hudFailed), message(e));
   }
