@@ -101,7 +101,7 @@ function summaryCard(list: Suggestion[]) {
 function suggestionsView(list: Suggestion[]): Child | Child[] {
   if (list.length === 0) return h('div', { class: 'all-good', id: 'insights-none' }, icon('check', 22), tr(T.none));
   return [
-    h('p', { class: 'muted small' }, fmt(T.count, { n: list.length })),
+    h('p', { class: 'muted small suggestion-count' }, fmt(T.count, { n: list.length })),
     h('ul', { class: 'suggestion-list', id: 'insights-list' }, list.map(suggestionRow)),
   ];
 }
