@@ -144,7 +144,7 @@ async function drawTemp(body: HTMLElement, results: HTMLElement | null = null): 
     body,
     items.length === 0 ? h('p', { class: 'muted', id: 'temp-none' }, tr(T.none)) : list,
     items.length ? h('div', { class: 'card-actions' }, h('button', { type: 'button', class: 'button button-primary', id: 'cleanup-preview-button', onclick: () => void run() }, tr(T.preview))) : null,
-    h('p', { class: 'muted small' }, tr(T.rule)),
+    h('p', { class: 'muted small temp-rule' }, tr(T.rule)),
     results,
   );
 }
