@@ -41,6 +41,8 @@ bool MethodArgs::boolean(size_t i) const {
 
 std::int64_t MethodArgs::integer(size_t i) const {
   const Json& v = at(i);
+  // An unsigned value past the signed range would wrap to a negative one.
+  if (v.is_number_unsigned() && v.get<std::uint64_t>() > std::uint64_t(INT64_MAX)) wrong_type(i, "a whole number");
   if (v.is_number_integer()) return v.get<std::int64_t>();
   if (v.is_number_float()) {
     const double d = v.get<double>();

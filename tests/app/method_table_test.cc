@@ -56,6 +56,7 @@ TEST(MethodTable, EveryBadCallIsAnsweredWithAMessage) {
       {"chat", {42}, "argument 'message' must be a text, not a number"},
       {"get_events", {"many"}, "argument 'hours' must be a whole number"},
       {"get_events", {1.5}, "argument 'hours' must be a whole number"},
+      {"get_events", {18446744073709551615ULL}, "argument 'hours' must be a whole number"},
       {"get_events", {1, 2, 3}, "takes 2 argument(s), 3 given"},
       {"get_events", Json::object(), "arguments must be a list"},
       {"explode", Json::array(), "disk on fire"},
