@@ -36,13 +36,17 @@ std::vector<std::string> non_blank_texts(const Json& list) {
 }  // namespace
 
 Json AgentAPI::run_cleanup(const std::vector<std::string>& paths) const {
-  std::vector<fs::path> targets(paths.begin(), paths.end());
-  const auto results = scanner_->cleanup_temp_files(targets);
   Json list = Json::array();
   std::int64_t total = 0;
-  for (const auto& r : results) {
-    list.push_back(scan::to_json(r));
-    total += r.freed;
+  for (const std::string& p : paths) {
+    if (has_nul(p)) {
+      list.push_back(scan::to_json(scan::DeletionResult{p, "failed", 0, NUL_IN_PATH}));
+      continue;
+    }
+    for (const auto& r : scanner_->cleanup_temp_files({fs::path(p)})) {
+      list.push_back(scan::to_json(r));
+      total += r.freed;
+    }
   }
   return Json{{"ok", true}, {"results", list}, {"totalFreed", total}, {"totalFreedFmt", scan::fmt_size(total)}};
 }
@@ -97,7 +101,7 @@ void AgentAPI::add_cleanup_methods() {
     const Json& given = a.at(0);
     for (const Json& entry : given.is_array() ? given : Json::array()) {
       // An entry that names no folder (blank, or not a text) is one that could not be removed.
-      if (!entry.is_string() || trim(entry.get<std::string>()).empty()) {
+      if (!entry.is_string() || trim(entry.get<std::string>()).empty() || has_nul(entry.get<std::string>())) {
         ++failed;
         continue;
       }

@@ -62,7 +62,10 @@ void AgentAPI::add_guarded_methods() {
   methods_.add("empty_recycle_bin", {{"confirm_token", Json("")}},
                [this](const MethodArgs& a) { return empty_recycle_bin(a.is_null(0) ? "" : a.text(0)); });
   methods_.add("delete_to_recycle_bin", {{"path", std::nullopt}},
-               [this](const MethodArgs& a) { return tools_->guarded_trash.delete_to_recycle_bin(a.text(0)); });
+               [this](const MethodArgs& a) -> Json {
+                 if (has_nul(a.text(0))) return Json{{"ok", false}, {"msg", NUL_IN_PATH}};
+                 return tools_->guarded_trash.delete_to_recycle_bin(a.text(0));
+               });
   methods_.add("list_recycle_bin", {}, [this](const MethodArgs&) { return tools_->guarded_trash.list_items(); });
   methods_.add("restore_from_recycle_bin", {{"trashed", std::nullopt}},
                [this](const MethodArgs& a) { return tools_->guarded_trash.restore(a.text(0)); });

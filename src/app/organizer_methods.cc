@@ -1,5 +1,6 @@
 // The file organizer's bridge methods, the Downloads summary of the scan, and the folder picker.
 #include "app/agent_api.h"
+#include "app/file_tools.h"
 #include "assistant/model_client.h"
 #include "files/organizer.h"
 #include "files/organizer_folders.h"
@@ -49,6 +50,7 @@ std::optional<Json> AgentAPI::summarize_downloads(const fs::path& folder) {
 
 void AgentAPI::add_organizer_methods() {
   methods_.add("scan_organize", {{"folder", std::nullopt}}, [this](const MethodArgs& a) {
+    if (has_nul(a.text(0))) return Json{{"error", NUL_IN_PATH}, {"categories", Json::object()}};
     return or_fallback([&] { return organizer_->scan_folder(a.text(0)); }, Json{{"categories", Json::object()}},
                        "error");
   });
@@ -58,6 +60,11 @@ void AgentAPI::add_organizer_methods() {
                  const fs::path folder = a.text(0);
                  const std::string category = a.text(1);
                  const Json& files = a.array(2);
+                 if (has_nul(a.text(0))) {
+                   Json out = fallback;
+                   out["errors"].push_back(NUL_IN_PATH);
+                   return out;
+                 }
                  try {
                    return organizer_->organize_category(folder, category, files);
                  } catch (const std::exception& e) {
@@ -68,9 +75,11 @@ void AgentAPI::add_organizer_methods() {
                });
   methods_.add("get_organize_progress", {}, [this](const MethodArgs&) { return organizer_->progress(); });
   methods_.add("undo_organize", {{"folder", std::nullopt}}, [this](const MethodArgs& a) {
+    if (has_nul(a.text(0))) return Json{{"ok", false}, {"msg", NUL_IN_PATH}};
     return or_fallback([&] { return organizer_->undo_last_session(a.text(0)); }, Json{{"ok", false}}, "msg");
   });
   methods_.add("get_organize_history", {{"folder", std::nullopt}}, [this](const MethodArgs& a) {
+    if (has_nul(a.text(0))) return Json{{"sessions", Json::array()}, {"error", NUL_IN_PATH}};
     return or_fallback([&] { return organizer_->get_organize_history(a.text(0)); }, Json{{"sessions", Json::array()}},
                        "error");
   });

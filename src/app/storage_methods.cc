@@ -21,7 +21,11 @@ Json wait_for(std::future<Json>& f, std::chrono::seconds limit, const char* what
 
 void AgentAPI::add_storage_methods() {
   methods_.add("get_folder_sizes", {{"path", Json("")}},
-               [this](const MethodArgs& a) { return tools_->insights.get_folder_sizes(a.is_null(0) ? "" : a.text(0)); });
+               [this](const MethodArgs& a) -> Json {
+                 const std::string path = a.is_null(0) ? "" : a.text(0);
+                 if (has_nul(path)) return Json{{"ok", false}, {"base", path}, {"folders", Json::array()}};
+                 return tools_->insights.get_folder_sizes(path);
+               });
   methods_.add("get_file_type_breakdown", {}, [this](const MethodArgs&) { return tools_->insights.get_file_type_breakdown(); });
   methods_.add("get_downloads_aging", {}, [this](const MethodArgs&) { return tools_->insights.get_downloads_aging(); });
   methods_.add("load_privacy", {}, [this](const MethodArgs&) -> Json {

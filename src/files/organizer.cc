@@ -155,6 +155,11 @@ Json Organizer::organize_category(const fs::path& folder_in, const std::string& 
     if (!path_value->is_string()) continue;
     const fs::path path = normalize_folder(path_value->get<std::string>());
     const std::string name = path.filename().string();
+    // The system would move the file named by the text before the NUL: no file has such a name.
+    if (path_value->get<std::string>().find('\0') != std::string::npos) {
+      errors.push_back("Not found: " + name);
+      continue;
+    }
     const auto id = platform::regular_file_identity(path);
     if (!id) {
       errors.push_back("Not found: " + name);

@@ -160,6 +160,58 @@ TEST(AgentApi, OpenPathRefusesANameWithANulByte) {
   EXPECT_TRUE(f.launch.shown.empty());
 }
 
+// The system sees a path only up to its NUL: a file method given one must act on nothing,
+// not on the shorter path it names.
+TEST(AgentApi, FileMethodsGivenAPathWithANulByteLeaveEveryFileInPlace) {
+  AppFixture f;
+  namespace fs = std::filesystem;
+  const fs::path home = f.os.env.home_dir;
+  const fs::path downloads = home / "Downloads";
+  const fs::path report = downloads / "report.pdf", song = downloads / "song.mp3", blob = home / ".cache/pip/blob";
+  const fs::path empty = downloads / "old";
+  for (const fs::path& p : {report, song, blob}) fakes::write_text_file(p, "data");
+  fs::create_directories(empty);
+  const std::string nul(1, '\0');
+  const Json refused = "A path cannot contain a NUL character.";
+  auto call = [&](const std::string& method, const Json& args) {
+    const CallResult r = f.api->call(method, args);
+    EXPECT_TRUE(r.ok) << method << ": " << r.error;
+    return r.value;
+  };
+
+  EXPECT_EQ(call("delete_to_recycle_bin", {report.string() + nul + ".txt"}), (Json{{"ok", false}, {"msg", refused}}));
+
+  Json ask = call("cleanup_files", Json::array({Json::array({blob.string() + nul + "x"})}));
+  ASSERT_EQ(ask["needs_confirm"], true);
+  Json cleaned = call("cleanup_files", {Json::array({blob.string() + nul + "x"}), ask["token"]});
+  ASSERT_EQ(cleaned["results"].size(), 1u);
+  EXPECT_EQ(cleaned["results"][0]["status"], "failed");
+  EXPECT_EQ(cleaned["results"][0]["error"], refused);
+  EXPECT_EQ(cleaned["totalFreed"], 0);
+
+  EXPECT_EQ(call("remove_empty_folders", Json::array({Json::array({empty.string() + nul + "x"})})),
+            (Json{{"removed", 0}, {"failed", 1}}));
+
+  Json one_file = call("apply_organize", {downloads.string(), "Audio", Json::array({song.string() + nul + "x"})});
+  EXPECT_EQ(one_file["moved"], 0);
+  EXPECT_EQ(one_file["failed"], 1);
+  Json whole_folder = call("apply_organize", {downloads.string() + nul + "x", "Audio", Json::array({song.string()})});
+  EXPECT_EQ(whole_folder, (Json{{"moved", 0}, {"failed", 0}, {"errors", Json::array({refused})}}));
+
+  EXPECT_EQ(call("scan_organize", {downloads.string() + nul}), (Json{{"error", refused}, {"categories", Json::object()}}));
+  // Cut at the NUL, the folder's own log would be the file itself.
+  EXPECT_EQ(call("get_organize_history", {report.string() + nul + "x"}),
+            (Json{{"sessions", Json::array()}, {"error", refused}}));
+  EXPECT_EQ(call("undo_organize", {report.string() + nul + "x"}), (Json{{"ok", false}, {"msg", refused}}));
+  Json sizes = call("get_folder_sizes", {home.string() + nul + "x"});
+  EXPECT_EQ(sizes["ok"], false);
+  EXPECT_EQ(sizes["folders"], Json::array());
+
+  for (const fs::path& p : {report, song, blob, empty}) EXPECT_TRUE(fs::exists(p)) << p;
+  EXPECT_FALSE(fs::exists(downloads / "Audio/song.mp3"));
+  EXPECT_EQ(read_file_text(report), "data");
+}
+
 TEST(AgentApi, ANotificationShowsItsTextsWithoutQuotes) {
   AppFixture f;
   f.api->_show_notification("\"Tavro\" says", "Don't close 'Report \"May\"' yet");
