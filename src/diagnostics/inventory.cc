@@ -30,6 +30,9 @@ std::string or_default(const std::string& text, const char* fallback) {
 // A cut-off over 270 years back lists everything anyway; the bound keeps the cut-off within
 // what the clock can hold.
 constexpr long long MAX_DAYS = 100'000;
+// Negative days put the cut-off ahead, where nothing was installed; the clock ends in 2262, so
+// the bound ahead is smaller.
+constexpr long long MAX_DAYS_AHEAD = 36'500;
 
 std::optional<long long> whole_days(const Json& arg) {
   long long days = 0;
@@ -52,7 +55,7 @@ std::optional<long long> whole_days(const Json& arg) {
   } else {
     return std::nullopt;
   }
-  return std::clamp(days, -MAX_DAYS, MAX_DAYS);
+  return std::clamp(days, -MAX_DAYS_AHEAD, MAX_DAYS);
 }
 
 }  // namespace

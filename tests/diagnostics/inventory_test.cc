@@ -164,6 +164,11 @@ TEST(InventoryQueries, ListsAreCutAndDaysIsAWholeNumber) {
   // A cut-off too far back for the calendar lists everything rather than failing.
   EXPECT_EQ(q.get_installed_software(Json("99999999999999999999"))["ok"], true);
   EXPECT_LT(*s.cutoff, clock.now() - days(365 * 250));
+  // One far ahead lists nothing: it must not run past the clock's range and wrap into the past.
+  for (const Json& ahead : {Json(-1e308), Json(INT64_MIN), Json("-99999999999999999999")}) {
+    EXPECT_EQ(q.get_installed_software(ahead)["ok"], true) << ahead;
+    EXPECT_GT(*s.cutoff, clock.now()) << ahead;
+  }
 }
 
 }  // namespace
