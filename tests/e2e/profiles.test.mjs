@@ -156,4 +156,20 @@ describe('first run, profiles and about', () => {
       await context.close();
     }
   });
+
+  test('the Japanese page gives the reason for the missing launcher in Japanese', async () => {
+    await env.backend.call('save_settings', { language: 'ja' });
+    const { page, context, problems } = await openPage(env.browser, env.backend.origin);
+    try {
+      await page.goto(env.backend.url);
+      await waitForShell(page);
+      await openSettings(page);
+      await waitForText(page, '#launcher-reason', 'ブラウザーモード');
+      assert.doesNotMatch(await page.textContent('#launcher-reason'), /browser mode|windows of its own/);
+      assert.deepEqual(problems.errors, []);
+    } finally {
+      await context.close();
+      await env.backend.call('save_settings', { language: 'en' });
+    }
+  });
 });

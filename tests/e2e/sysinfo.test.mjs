@@ -142,3 +142,31 @@ describe('the battery report on a laptop', () => {
       await screenshot(page, 'sysinfo-battery-report-light-ja');
     }));
 });
+
+// A desktop without a battery: the native side's reason comes in English only, and the
+// Japanese page shows it in Japanese.
+describe('a card that fails on a desktop', () => {
+  const desktop = fileURLToPath(new URL('../fixtures/inventory/desktop/root', import.meta.url));
+  const env = useBackendAndBrowser({ before, after }, { extraEnv: { TAVRO_TEST_POWER_ROOT: desktop } });
+
+  test('gives its reason in the language of the page', async () => {
+    const answer = await env.backend.call('get_battery_capacity');
+    assert.deepEqual(answer, { ok: false, msg: 'No battery data (desktop or WMI unavailable).' });
+    {
+      const { page, context } = await openSysinfo(env);
+      try {
+        await page.waitForSelector('#sysinfo-battery .card-body[data-state="error"]', { timeout: 60_000 });
+        await waitForText(page, '#sysinfo-battery', answer.msg);
+      } finally {
+        await context.close();
+      }
+    }
+    await inJapaneseLight(env, async (page) => {
+      await page.waitForSelector('#sysinfo-battery .card-body[data-state="error"]', { timeout: 60_000 });
+      const text = await page.textContent('#sysinfo-battery .card-body');
+      assert.match(text, /利用できません/);
+      assert.match(text, /バッテリーの情報がありません/);
+      assert.doesNotMatch(text, /No battery data/);
+    });
+  });
+});

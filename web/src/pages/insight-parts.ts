@@ -1,5 +1,6 @@
 import { h, replaceChildren, type Child } from '../ui/dom';
 import { tr, type Text } from '../ui/i18n';
+import { nativeText } from '../ui/native-text';
 import { errorCard, loadingRow } from './scan-common';
 
 // A card whose body is filled by one query: a spinner while it runs, its own error with a
@@ -33,7 +34,7 @@ export function queryCard<T>(
     } catch (e) {
       if (mine !== run) return;
       body.dataset.state = 'error';
-      replaceChildren(body, errorCard(failed, e instanceof Error ? e.message : String(e), () => void reload()));
+      replaceChildren(body, errorCard(failed, nativeText(e instanceof Error ? e.message : String(e)), () => void reload()));
     }
   };
   void reload();

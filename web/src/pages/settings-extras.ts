@@ -3,6 +3,7 @@ import { chooseMode, MODE_CHOICES } from '../first-run';
 import { confirmDialog } from '../ui/dialog';
 import { h, replaceChildren, type Child } from '../ui/dom';
 import { fmt, tr, type Text } from '../ui/i18n';
+import { nativeText } from '../ui/native-text';
 import { toast } from '../ui/toast';
 
 // The parts of the Settings section that act at once instead of through the save bar: the
@@ -295,7 +296,7 @@ export function launcherBody(): HTMLElement {
         LT.show,
         LT.showHint,
         switchInput('launcher-enabled', enabled, (on) => AgentAPI.set_launcher_enabled(on)),
-        enabled && !running && reason ? h('p', { class: 'setting-hint launcher-note', id: 'launcher-reason', role: 'note' }, `${tr(LT.unavailable)}: ${reason}`) : null,
+        enabled && !running && reason ? h('p', { class: 'setting-hint launcher-note', id: 'launcher-reason', role: 'note' }, `${tr(LT.unavailable)}: ${nativeText(reason)}`) : null,
       ),
       running
         ? row('launcher-visible', LT.hideShow, LT.showHint, h('button', {

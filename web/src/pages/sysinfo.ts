@@ -1,6 +1,7 @@
 import { AgentAPI } from '../bridge/shim';
 import { h, replaceChildren, type Child } from '../ui/dom';
 import { fmt, onLangChange, tr, type Text } from '../ui/i18n';
+import { nativeText } from '../ui/native-text';
 import { toast } from '../ui/toast';
 import { cardHeader } from './scan-common';
 import { facts, okOrThrow, queryCard } from './insight-parts';
@@ -152,7 +153,7 @@ function powerView(v: Obj): Child {
                 if (r.ok) {
                   toast('success', tr(T.switched), String(p.name));
                   draw(String(p.guid));
-                } else toast('error', tr(T.notSwitched), String(r.msg ?? ''));
+                } else toast('error', tr(T.notSwitched), nativeText(String(r.msg ?? '')));
               } catch (e) {
                 toast('error', tr(T.notSwitched), e instanceof Error ? e.message : String(e));
               }
@@ -187,7 +188,7 @@ function batteryReportTools(): Child {
   const openReport = async (name: string) => {
     try {
       const r = await call('open_battery_report', name);
-      if (!r.ok) toast('error', tr(T.openFailed), String(r.msg ?? ''));
+      if (!r.ok) toast('error', tr(T.openFailed), nativeText(String(r.msg ?? '')));
     } catch (e) {
       toast('error', tr(T.openFailed), e instanceof Error ? e.message : String(e));
     }
@@ -202,7 +203,7 @@ function batteryReportTools(): Child {
         try {
           const r = await call('generate_battery_report');
           if (!r.ok) {
-            toast('error', tr(T.reportFailed), String(r.msg ?? ''));
+            toast('error', tr(T.reportFailed), nativeText(String(r.msg ?? '')));
             return;
           }
           const path = String(r.path ?? '');
@@ -249,7 +250,8 @@ function bootsView(v: Obj): Child | Child[] {
 
 function updatesView(v: Obj): Child {
   return facts([
-    [T.lastUpdate, v.last_update && v.last_update !== 'Unknown' ? `${v.last_update}${v.last_title ? ` · ${v.last_title}` : ''}` : tr(T.unknown)],
+    // The title of a package run is its whole command line: a few lines of it, all of it on hover.
+    [T.lastUpdate, v.last_update && v.last_update !== 'Unknown' ? h('span', { class: 'clamp-3', title: v.last_title ? String(v.last_title) : null }, `${v.last_update}${v.last_title ? ` · ${v.last_title}` : ''}`) : tr(T.unknown)],
     [T.pending, Number(v.pending) >= 0 ? String(v.pending) : tr(T.unknown)],
   ]);
 }
