@@ -222,6 +222,15 @@ describe('scanning from the page', () => {
       assert.match(await page.textContent('#issue-list'), new RegExp(ORGANIZE_EN.replace(/[()]/g, '\\$&')));
       await go(page, 'storage', 'Storage');
       await waitForText(page, '#storage-dupes', 'quick scan');
+      // Its history entry does not claim that Downloads holds no duplicates.
+      await go(page, 'history', 'History');
+      await page.locator(`.history-row[data-id="${quick}"] [data-action="details"]`).click();
+      await page.waitForSelector('#scan-detail #detail-figures');
+      const quickFigures = await page.textContent('#detail-figures');
+      assert.match(quickFigures, /Not searched in a quick scan/);
+      assert.doesNotMatch(quickFigures, /in 0 group/);
+      await page.keyboard.press('Escape');
+      await page.waitForSelector('#scan-detail', { state: 'detached' });
 
       // Started by the tray or the schedule: the page follows it through the pushes.
       await go(page, 'overview', 'Dashboard');

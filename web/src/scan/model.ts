@@ -210,6 +210,8 @@ export interface RecordFigures {
   tempCount: number;
   dupesTotal: string;
   dupeGroups: number | null;
+  // False for a quick scan, which leaves the duplicate search out; null for older records.
+  dupesSearched: boolean | null;
   freeable: string;
   startupTotal: number;
   startupPersonal: number;
@@ -242,6 +244,7 @@ export function parseRecord(dataJson: unknown): RecordFigures | null {
     tempCount: list(r.temp_items).length,
     dupesTotal: str(r.total_dupes_fmt),
     dupeGroups: num(r.dupe_groups_count) ?? list(r.dupes).length,
+    dupesSearched: typeof r.dupes_searched === 'boolean' ? r.dupes_searched : null,
     freeable: str(r.total_freeable_fmt),
     startupTotal: list(r.startup).length,
     startupPersonal: list(r.personal_apps).length,
