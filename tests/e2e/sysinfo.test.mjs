@@ -91,6 +91,30 @@ describe('the System Info section', () => {
     }
   });
 
+  test('a processor whose clock speed is unknown is shown without one', async () => {
+    // The machine's own answer with a processor of the test's (and without any failure).
+    const { error: _unused, ...real } = await env.backend.call('get_hardware_info');
+    const { page, context, problems } = await openPage(env.browser, env.backend.origin);
+    try {
+      for (const [ghz, shown] of [['?', /^Test CPU · 4 cores, 8 threads$/], ['3.60', /^Test CPU · 4 cores, 8 threads · 3\.60 GHz$/]]) {
+        await page.unroute('**/api/call');
+        await page.route('**/api/call', async (route) => {
+          if (route.request().postDataJSON()?.method !== 'get_hardware_info') return route.continue();
+          const value = { ...real, cpu: { name: 'Test CPU', cores: 4, threads: 8, ghz } };
+          await route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: true, value }) });
+        });
+        await page.goto(env.backend.url);
+        await waitForShell(page);
+        await page.click('.sidebar .nav-item[data-page="sysinfo"]');
+        await page.waitForSelector('#sysinfo-hardware .card-body[data-state="ready"]', { timeout: 60_000 });
+        assert.match(await page.locator('#sysinfo-hardware dd').first().textContent(), shown);
+      }
+      assert.deepEqual(problems.errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+
   test('speaks Japanese in the light theme', () =>
     inJapaneseLight(env, async (page) => {
       await settled(page);

@@ -24,6 +24,7 @@ const T = {
   failed: { en: 'Not available', ja: '利用できません' },
   cpu: { en: 'Processor', ja: 'プロセッサー' },
   cpuValue: { en: '{name} · {cores} cores, {threads} threads · {ghz} GHz', ja: '{name} · {cores} コア / {threads} スレッド · {ghz} GHz' },
+  cpuValueNoClock: { en: '{name} · {cores} cores, {threads} threads', ja: '{name} · {cores} コア / {threads} スレッド' },
   ram: { en: 'Memory', ja: 'メモリ' },
   ramValue: { en: '{gb} GB · {slots} module(s) · {type}', ja: '{gb} GB · {slots} 枚 · {type}' },
   gpu: { en: 'Graphics', ja: 'グラフィックス' },
@@ -97,11 +98,17 @@ export function renderSysinfo(node: HTMLElement): void {
   );
 }
 
+const clockKnown = (ghz: unknown): boolean => Number(ghz) > 0;
+
 function hardwareView(v: Obj): Child {
   const gpus = (v.gpus ?? []) as Obj[];
   const disks = (v.disks ?? []) as Obj[];
   return facts([
-    [T.cpu, fmt(T.cpuValue, { name: v.cpu?.name ?? '', cores: v.cpu?.cores ?? '?', threads: v.cpu?.threads ?? '?', ghz: v.cpu?.ghz ?? '?' })],
+    // A machine that does not tell its clock speed answers "?": the speed is left out.
+    [
+      T.cpu,
+      fmt(clockKnown(v.cpu?.ghz) ? T.cpuValue : T.cpuValueNoClock, { name: v.cpu?.name ?? '', cores: v.cpu?.cores ?? '?', threads: v.cpu?.threads ?? '?', ghz: String(v.cpu?.ghz) }),
+    ],
     // Without rights to the firmware's table the modules are unknown: only the total is shown.
     [T.ram, v.ram?.slots ? fmt(T.ramValue, { gb: v.ram.total_gb ?? '?', slots: v.ram.slots, type: v.ram.type ?? '' }) : `${v.ram?.total_gb ?? '?'} GB`],
     [T.gpu, gpus.length ? gpus.map((g) => `${g.name}${g.vram_mb ? ` · ${g.vram_mb} MB` : ''}${g.res && g.res !== '—' ? ` · ${g.res}` : ''}`).join(' / ') : tr(T.none)],
