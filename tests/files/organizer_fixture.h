@@ -1,10 +1,5 @@
 #pragma once
 
-#include <sched.h>
-#include <sys/mount.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,6 +8,7 @@
 
 #include "fakes/fake_platform.h"
 #include "fakes/temp_dir.h"
+#include "fakes/tmpfs_mount.h"
 #include "files/organizer.h"
 #include "scan/file_digest.h"
 
@@ -60,34 +56,6 @@ inline std::map<std::string, std::string> tree_of(const fs::path& folder) {
   return out;
 }
 
-// A tmpfs mounted at a folder, in a mount namespace of this process's own, so it is gone when
-// the process ends even if the test does not get to unmount it. Absent (with the reason) where
-// the test may not mount.
-class TmpfsMount {
- public:
-  static std::optional<std::string> unavailable() {
-    static const std::optional<std::string> reason = []() -> std::optional<std::string> {
-      if (::unshare(CLONE_NEWNS) != 0) return std::string("no mount namespace: ") + std::strerror(errno);
-      if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return std::string("mounts cannot be made private: ") + std::strerror(errno);
-      return std::nullopt;
-    }();
-    return reason;
-  }
-  explicit TmpfsMount(const fs::path& at, bool read_only = false) : at_(at) {
-    fs::create_directories(at);
-    ok_ = ::mount("tmpfs", at.c_str(), "tmpfs", read_only ? MS_RDONLY : 0, "size=256m") == 0;
-  }
-  ~TmpfsMount() {
-    if (ok_) ::umount2(at_.c_str(), MNT_DETACH);
-  }
-  bool ok() const { return ok_; }
-  // Makes the mount read-only from now on.
-  bool make_read_only() { return ::mount(nullptr, at_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
-
- private:
-  fs::path at_;
-  bool ok_ = false;
-};
+using fakes::TmpfsMount;
 
 }  // namespace tavro::files::testing

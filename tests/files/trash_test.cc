@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include "base/file_text.h"
 #include "fakes/fake_platform.h"
 #include "fakes/temp_dir.h"
+#include "fakes/tmpfs_mount.h"
 #include "platform/linux/trash_linux.h"
 
 namespace tavro::platform {
@@ -83,9 +83,12 @@ TEST_F(TrashTest, HomeVolumeItemWithInfoCollisionRestoreAndEmpty) {
 
 TEST_F(TrashTest, SecondVolumeUsesItsOwnTrashWithARelativePath) {
   const fs::path vol = tmp.path() / "volume";
-  fs::create_directories(vol);
-  if (::mount("tavro-trash-test", vol.c_str(), "tmpfs", 0, "size=1m") != 0)
-    GTEST_SKIP() << "cannot mount a tmpfs here (needs root): the second-volume trash is untested";
+  // In a mount namespace of this process's own: the trash lists every mounted volume, so a
+  // volume visible to the other tests running beside this one would be emptied by theirs.
+  if (auto why = fakes::TmpfsMount::unavailable())
+    GTEST_SKIP() << *why << ": the second-volume trash is untested";
+  fakes::TmpfsMount mount(vol);
+  if (!mount.ok()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root): the second-volume trash is untested";
   fakes::write_text_file(vol / "photos/cat.jpg", "meow");
   auto moved = trash.move_to_trash(vol / "photos/cat.jpg");
   const std::string uid = std::to_string(::geteuid());
@@ -100,7 +103,6 @@ TEST_F(TrashTest, SecondVolumeUsesItsOwnTrashWithARelativePath) {
     restored = trash.restore(*moved).has_value();
     back = read_file_text(vol / "photos/cat.jpg");
   }
-  ::umount(vol.c_str());
   ASSERT_TRUE(moved) << moved.error().message;
   EXPECT_EQ(*moved, vt / "files/cat.jpg");
   EXPECT_EQ(info, "[Trash Info]\nPath=photos/cat.jpg\nDeletionDate=2026-03-14T09:26:53\n");
